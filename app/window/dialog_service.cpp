@@ -3,17 +3,36 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+int WidgetDialogService::run(QDialog& dialog) {
+    if (m_dismissed)
+        return QDialog::Rejected;
+    m_open.append(&dialog);
+    const int result = dialog.exec();
+    m_open.removeAll(&dialog);
+    return m_dismissed ? int(QDialog::Rejected) : result;
+}
+
+void WidgetDialogService::dismiss() {
+    m_dismissed = true;
+    for (const QPointer<QDialog>& dialog : std::as_const(m_open))
+        if (dialog)
+            dialog->reject();
+}
+
 bool WidgetDialogService::question(QWidget* parent, const QString& title, const QString& text) {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return run(box) == QMessageBox::Yes;
 }
 
 void WidgetDialogService::information(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::information(parent, title, text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    run(box);
 }
 
 void WidgetDialogService::error(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+    run(box);
 }
 
 QString WidgetDialogService::getOpenFileName(QWidget* parent, const QString& title,
@@ -24,7 +43,7 @@ QString WidgetDialogService::getOpenFileName(QWidget* parent, const QString& tit
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(defaultSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
 }

@@ -3,6 +3,9 @@
 // Every modal box and file dialog of the window goes through this interface, so that tests can
 // answer in advance instead of blocking on a dialog.
 
+#include <QDialog>
+#include <QList>
+#include <QPointer>
 #include <QString>
 
 class QWidget;
@@ -31,4 +34,16 @@ public:
     void error(QWidget* parent, const QString& title, const QString& text) override;
     QString getOpenFileName(QWidget* parent, const QString& title, const QString& dir,
                             const QString& filter, const QString& defaultSuffix) override;
+
+    // For a program that is being ended: the dialog that is open is cancelled (a question
+    // answers No, a file dialog no file), and every later one answers so at once, unseen.
+    void dismiss();
+    bool dismissed() const { return m_dismissed; }
+
+private:
+    // Runs the dialog unless dismissed; answers its result, Rejected when dismissed.
+    int run(QDialog& dialog);
+
+    bool m_dismissed = false;
+    QList<QPointer<QDialog>> m_open;
 };

@@ -108,6 +108,7 @@ void TForm1::FormShow() {
 void TForm1::FormClose() {
     m_closing = true;
     Timer1->stop();
+    m_tapiRetry->stop();
     // A poll still waiting for the phone is abandoned; its tick ends without arming the timer.
     m_fetcher->abort();
 }
@@ -118,6 +119,7 @@ void TForm1::FormDestroy() {
     m_destroyed = true;
     m_closing = true;
     Timer1->stop();
+    m_tapiRetry->stop();
     // Each file is saved on its own, so one failure does not cost the others.
     QString error;
     if (!SaveSettings(&error))

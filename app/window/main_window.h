@@ -7,6 +7,7 @@
 
 #include "app/core/call_tracker.h"
 #include "app/core/line_state_table.h"
+#include "app/core/retry_schedule.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -126,6 +127,12 @@ public:
                           uint32_t Param3);
     void etLine1Offering(TetSharedControl* Sender, int32_t CallHandle);
     void etLine1Ring(TetSharedControl* Sender, uint32_t Count, uint32_t RingMode);
+    // TAPI closed the line under the component: shown, and the saved device is tried again.
+    void etLine1LineClosed(TetSharedControl* Sender);
+    // One quiet attempt to open the saved device again (no message boxes).
+    void RetryTapiDevice();
+    // The schedule of those attempts; its intervals can be shortened for tests.
+    RetrySchedule* tapiRetry() const { return m_tapiRetry; }
 
 Q_SIGNALS:
     // After every tick of the poll timer, good or failed.
@@ -149,6 +156,15 @@ private:
     void connectHandlers();
     // Creates etLine1 with its stored settings and connects the Tapi tab's controls.
     void SetupTapiSource();
+    // OpenTapiDevice's steps up to opening; true when the line is open.
+    bool OpenSavedTapiDevice(bool quiet);
+    // The words for why the line could not be opened, and the details behind them.
+    QString TapiTroubleWords() const;
+    QString TapiTroubleDetails() const;
+    // Shows what keeps the line from being watched and keeps trying; or that it is watched again.
+    void ShowTapiTrouble(const QString& words, const QString& details);
+    void TapiLineOpened(bool afterTrouble);
+    void StopTapiRecovery();
 
     std::array<bool, 8> enabledLines() const;
     int phoneType() const;
@@ -201,6 +217,7 @@ private:
     std::array<QLineEdit*, 8> m_lineEdits{}; // RzEdit2 .. RzEdit9
     QCheckBox* RzCheckBox10 = nullptr;
     QLabel* Label9 = nullptr;
+    QLabel* TapiStatusLabel = nullptr;
     QPlainTextEdit* RzMemo1 = nullptr;
     QListWidget* RzTabbedListBox1 = nullptr;
     QStatusBar* RzStatusBar1 = nullptr;
@@ -209,6 +226,9 @@ private:
     QLabel* RzVersionInfoStatus1 = nullptr;
 
     std::function<int(TFormDlgLineSelection&)> m_lineSelectionRunner;
+    RetrySchedule* m_tapiRetry = nullptr;
+    // The line is open but its device reports no connection; LINEDEVSTATE_CONNECTED ends it.
+    bool m_tapiDeviceDown = false;
     // Last, so it goes first when the window is destroyed: its events reach live controls only.
     std::unique_ptr<TetLine> etLine1;
 };

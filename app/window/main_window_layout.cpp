@@ -321,8 +321,13 @@ QWidget* TForm1::buildTapiPage() {
     Label9->setFont(underlined);
     Label9->setCursor(Qt::PointingHandCursor);
     grid->addWidget(Label9, 1, 1);
+    // What keeps the line from being watched, and when the next attempt comes; empty otherwise.
+    TapiStatusLabel = named(new QLabel(page), "TapiStatusLabel");
+    TapiStatusLabel->setTextFormat(Qt::PlainText);
+    TapiStatusLabel->setWordWrap(true);
+    grid->addWidget(TapiStatusLabel, 2, 1);
     grid->setColumnStretch(1, 1);
-    grid->setRowStretch(2, 1);
+    grid->setRowStretch(3, 1);
     return page;
 }
 

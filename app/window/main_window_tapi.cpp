@@ -16,14 +16,17 @@
 #include "telephony/line/line_device.h"
 #include "telephony/line/line_settings.h"
 #include "telephony/line/related_devices.h"
+#include "telephony/line/tapi_buffer.h"
 #include "telephony/line/transfer_conference.h"
 #include "telephony/tapi/tapi_constants.h"
+#include "telephony/tapi/tapi_functions.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTime>
+#include <QTimer>
 
 #include <exception>
 #include <functional>
@@ -114,14 +117,22 @@ void TForm1::SetupTapiSource() {
     line.OnLineState = std::bind(&TForm1::etLine1LineState, this, _1, _2, _3, _4);
     line.OnOffering = std::bind(&TForm1::etLine1Offering, this, _1, _2);
     line.OnRing = std::bind(&TForm1::etLine1Ring, this, _1, _2, _3);
+    line.OnLineClosed = std::bind(&TForm1::etLine1LineClosed, this, _1);
+
+    m_tapiRetry = new RetrySchedule(this);
+    connect(m_tapiRetry, &RetrySchedule::attemptDue, this, &TForm1::RetryTapiDevice);
 
     connect(RzCheckBox10, &QCheckBox::clicked, this, &TForm1::RzCheckBox10Click);
     Label9->installEventFilter(new LabelClickFilter(Label9, [this] { Label9Click(); }));
 }
 
-void TForm1::OpenTapiDevice() {
+bool TForm1::OpenSavedTapiDevice(bool quiet) {
     TetLine& line = *etLine1;
     line.Device()->setActive(false);
+    // A retry reads the device list again when the saved device is not in it: it may have come
+    // (back) since, and a session that failed to start gets another chance.
+    if (quiet && line.Enabled() && DeviceIndexOf(line.Device()->List(), Tapi.DeviceName) < 0)
+        line.setEnabled(false);
     line.setEnabled(true);
 
     const QStringList devices = line.Device()->List();
@@ -131,8 +142,9 @@ void TForm1::OpenTapiDevice() {
     try {
         line.Device()->setID(Tapi.DeviceIndex);
     } catch (const std::exception& e) {
-        m_dialogs->information(this, QStringLiteral("VORBEL"),
-                               QStringLiteral("ID Error: ") + QString::fromLocal8Bit(e.what()));
+        if (!quiet)
+            m_dialogs->information(this, QStringLiteral("VORBEL"),
+                                   QStringLiteral("ID Error: ") + QString::fromLocal8Bit(e.what()));
     }
 
     Label9->setText(Tapi.DeviceName.isEmpty() ? QStringLiteral("<select>") : Tapi.DeviceName);
@@ -142,15 +154,133 @@ void TForm1::OpenTapiDevice() {
     line.Privilege()->setOwner(true);
 
     line.Device()->setActive(Tapi.Connect);
-    if (line.Device()->Active() == Tapi.Connect)
+    return line.Device()->Active();
+}
+
+void TForm1::OpenTapiDevice() {
+    const bool afterTrouble = m_tapiRetry->isActive() || m_tapiDeviceDown;
+    m_tapiRetry->stop();
+    const bool open = OpenSavedTapiDevice(false);
+    if (!Tapi.Connect) {
+        StopTapiRecovery(); // closed on request: nothing to show, nothing to retry
         return;
+    }
+    if (open) {
+        TapiLineOpened(afterTrouble);
+        return;
+    }
+
+    TetLine& line = *etLine1;
+    const QString words = TapiTroubleWords();
+    const QString details = TapiTroubleDetails();
+    RzStatusPane1->setText(words);
     if (line.Error()->Number() == LINEERR_INVALMEDIAMODE) {
         m_dialogs->information(this, QStringLiteral("Limited Functionality Device"),
                                LimitedFunctionalityText(line.Device()->Name()));
     } else {
-        m_dialogs->error(this, QStringLiteral("Error"),
-                         QStringLiteral("Error opening line device: ") + line.Error()->Text());
+        // Without a session the component only knows that it has none; the layer knows why
+        // (a refused scenario names its file and place).
+        QString text = QStringLiteral("Error opening line device: ") + line.Error()->Text();
+        if (!line.Enabled() && !details.isEmpty() && details != line.Error()->Text())
+            text += QLatin1Char('\n') + details;
+        m_dialogs->error(this, QStringLiteral("Error"), text);
     }
+    // "Actief" stays checked: the device is tried again until it opens or the box is unchecked.
+    if (Tapi.Connect && !line.Device()->Active())
+        ShowTapiTrouble(words, details);
+}
+
+void TForm1::RetryTapiDevice() {
+    if (m_closing || !Tapi.Connect) {
+        StopTapiRecovery();
+        return;
+    }
+    if (etLine1->Device()->Active()) {
+        m_tapiRetry->stop();
+        return;
+    }
+    if (OpenSavedTapiDevice(true))
+        TapiLineOpened(true);
+    else
+        ShowTapiTrouble(TapiTroubleWords(), TapiTroubleDetails());
+}
+
+QString TForm1::TapiTroubleWords() const {
+    TetLine& line = *etLine1;
+    const LONG error = line.Error()->Number();
+    if (!line.Enabled() || line.Device()->List().isEmpty() || error == LINEERR_BADDEVICEID ||
+        error == LINEERR_NODEVICE)
+        return QStringLiteral("Geen lijnapparaat gevonden");
+    if (error == LINEERR_INVALMEDIAMODE)
+        return QStringLiteral("Lijnapparaat zonder spraak");
+    return QStringLiteral("Lijn niet geopend");
+}
+
+QString TForm1::TapiTroubleDetails() const {
+    TetLine& line = *etLine1;
+    if (!line.Enabled()) {
+        const QString why = QString::fromLocal8Bit(tapiLastErrorText());
+        if (!why.isEmpty())
+            return why;
+    }
+    return line.Error()->Number() != 0 ? line.Error()->Text() : QString();
+}
+
+void TForm1::ShowTapiTrouble(const QString& words, const QString& details) {
+    if (m_closing)
+        return;
+    m_tapiDeviceDown = false;
+    m_tapiRetry->start();
+    QString full = words;
+    if (!details.isEmpty())
+        full += QStringLiteral(": ") + details;
+    full += QStringLiteral(". Nieuwe poging om ") +
+            m_tapiRetry->nextAttempt().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('.');
+    RzStatusPane1->setText(words);
+    RzStatusPane1->setToolTip(full);
+    TapiStatusLabel->setText(full);
+}
+
+namespace {
+// Whether the open line's device reports a connection; an unanswered question counts as yes.
+bool LineDeviceConnected(TetLine& line) {
+    TapiBuffer status;
+    const LONG result = status.Fill(sizeof(LINEDEVSTATUS), [&](std::byte* data) {
+        return lineGetLineDevStatus(line.Line()->Handle(), reinterpret_cast<LINEDEVSTATUS*>(data));
+    });
+    if (result != 0)
+        return true;
+    return (status.As<LINEDEVSTATUS>()->dwDevStatusFlags & LINEDEVSTATUSFLAGS_CONNECTED) != 0;
+}
+} // namespace
+
+void TForm1::TapiLineOpened(bool afterTrouble) {
+    m_tapiRetry->stop();
+    if (!LineDeviceConnected(*etLine1)) {
+        // Open, but nothing comes through until the device reports LINEDEVSTATE_CONNECTED.
+        m_tapiDeviceDown = true;
+        const QString full = QStringLiteral(
+            "Lijn verbroken: het lijnapparaat meldt geen verbinding. Wacht op herstel.");
+        RzStatusPane1->setText(QStringLiteral("Lijn verbroken"));
+        RzStatusPane1->setToolTip(full);
+        TapiStatusLabel->setText(full);
+        return;
+    }
+    m_tapiDeviceDown = false;
+    RzStatusPane1->setToolTip(QString());
+    TapiStatusLabel->clear();
+    if (afterTrouble)
+        RzStatusPane1->setText(QStringLiteral("Lijn hersteld"));
+}
+
+void TForm1::StopTapiRecovery() {
+    const bool shown = !TapiStatusLabel->text().isEmpty();
+    m_tapiRetry->stop();
+    m_tapiDeviceDown = false;
+    RzStatusPane1->setToolTip(QString());
+    TapiStatusLabel->clear();
+    if (shown)
+        RzStatusPane1->clear();
 }
 
 void TForm1::RzCheckBox10Click() {
@@ -241,4 +371,22 @@ void TForm1::etLine1LineState(TetSharedControl*, uint32_t State, uint32_t Param2
     const auto text = [](uint32_t value) { return QString::number(static_cast<int32_t>(value)); };
     RzStatusPane1->setText(text(State) + QLatin1Char('-') + text(Param2) + QLatin1Char('-') +
                            text(Param3));
+    if (!(State & LINEDEVSTATE_CONNECTED) || !Tapi.Connect)
+        return;
+    if (m_tapiDeviceDown && etLine1->Device()->Active()) {
+        TapiLineOpened(true);
+    } else if (m_tapiRetry->isActive()) {
+        // The device is back: try at once rather than at the next attempt, but not from inside
+        // the component's message handling.
+        QTimer::singleShot(0, this, [this] {
+            if (m_tapiRetry->isActive())
+                RetryTapiDevice();
+        });
+    }
+}
+
+void TForm1::etLine1LineClosed(TetSharedControl*) {
+    if (!Tapi.Connect || m_closing)
+        return;
+    ShowTapiTrouble(QStringLiteral("Lijn verbroken"), QString());
 }

@@ -104,7 +104,7 @@ void TetLineDispatch::Dispatch(DWORD hDevice, DWORD dwMessage, DWORD_PTR dwParam
         CallState(hDevice, p1, p2, p3);
         break;
     case LINE_CLOSE:
-        LineClose();
+        LineClose(hDevice);
         break;
     case LINE_DEVSPECIFIC:
         DevSpecific(false, hDevice, p1, p2, p3);
@@ -119,7 +119,7 @@ void TetLineDispatch::Dispatch(DWORD hDevice, DWORD dwMessage, DWORD_PTR dwParam
         GenerationDone(hDevice);
         break;
     case LINE_LINEDEVSTATE:
-        LineDevState(p1, p2, p3);
+        LineDevState(hDevice, p1, p2, p3);
         break;
     case LINE_MONITORDIGITS:
         DigitReceived(hDevice, p1);
@@ -481,12 +481,19 @@ void TetLineDispatch::CallIdle(uint32_t call) {
     c.EndCall(false, call);
 }
 
-void TetLineDispatch::LineClose() {
-    line_->Stamped(QStringLiteral("TAPI LINE_CLOSE message received"));
-    line_->CloseLine(true);
+void TetLineDispatch::LineClose(DWORD line) {
+    TetLineInternal& l = *line_;
+    const bool wasOpen = l.Device()->Active();
+    l.Stamped(QStringLiteral("TAPI LINE_CLOSE message received"));
+    l.CloseLine(true);
+    // TAPI has let go of this handle; nothing is left to close later.
+    if (l.lineLeftOpen_ == line)
+        l.lineLeftOpen_ = 0;
+    if (wasOpen)
+        l.FireEvent(l.OnLineClosed);
 }
 
-void TetLineDispatch::LineDevState(DWORD states, DWORD p2, DWORD p3) {
+void TetLineDispatch::LineDevState(DWORD line, DWORD states, DWORD p2, DWORD p3) {
     TetLineInternal& l = *line_;
     TetPopup& popup = *l.Popup();
     if (popup.OnLineState())
@@ -522,8 +529,14 @@ void TetLineDispatch::LineDevState(DWORD states, DWORD p2, DWORD p3) {
         l.RefreshAddressStatus();
     }
     if (states & LINEDEVSTATE_DISCONNECTED) {
+        const bool wasOpen = l.Device()->Active();
         l.Stamped(QStringLiteral("TAPI LINEDEVSTATE_DISCONNECTED message received"));
         l.CloseLine(true);
+        if (wasOpen) {
+            // TAPI still holds this line open; it is closed when the line is opened again.
+            l.lineLeftOpen_ = line;
+            l.FireEvent(l.OnLineClosed);
+        }
     }
 }
 

@@ -30,11 +30,11 @@ private:
     void AddressState(DWORD line, DWORD addressID, DWORD states);
     void CallInfo(DWORD call, DWORD infoState);
     void CallState(DWORD call, DWORD state, DWORD mode, DWORD privilege);
-    void LineClose();
+    void LineClose(DWORD line);
     void DevSpecific(bool feature, DWORD device, DWORD p1, DWORD p2, DWORD p3);
     void DigitsGathered(DWORD call, DWORD termination);
     void GenerationDone(DWORD call);
-    void LineDevState(DWORD states, DWORD p2, DWORD p3);
+    void LineDevState(DWORD line, DWORD states, DWORD p2, DWORD p3);
     void DigitReceived(DWORD call, DWORD digit);
     void MediaModeChange(DWORD call, DWORD mediaMode);
     void ToneDetected(DWORD call, DWORD appSpecific);

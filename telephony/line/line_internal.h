@@ -109,6 +109,9 @@ public:
     TET_ProcDigitsGathered OnDigitsGathered;
     TET_TAPIMessageEvent OnTAPIMessage;
     TET_TAPIReplyEvent OnTAPIReply;
+    // After TAPI closed the line under the component (LINE_CLOSE, LINEDEVSTATE_DISCONNECTED) and
+    // the component closed its side: Device.Active is False, and the line may be opened again.
+    TET_NotifyEvent OnLineClosed;
 
     // ---- Operations shared with the call objects and the message dispatch.
 
@@ -214,6 +217,9 @@ private:
     bool enabled_ = false;
     bool sessionOpen_ = false;
     bool activationRequested_ = false;
+    // The line that LINEDEVSTATE_DISCONNECTED closed on our side only: TAPI keeps it open until
+    // it is closed, which the next successful open does, so outages do not pile up lines.
+    uint32_t lineLeftOpen_ = 0;
     std::unique_ptr<QTimer> idleTimer_;
     int32_t idleInterval_ = 0;
     bool digitsGenerating_ = false;

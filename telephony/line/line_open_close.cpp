@@ -41,6 +41,11 @@ bool TetLineInternal::OpenLine(uint32_t mediaModes) {
         Stamped(QStringLiteral("\tlineOpen returned ") + ErrorTextOf(opened));
     } else {
         Stamped(QStringLiteral("\tCallBackInstance = ") + Hex8(static_cast<uint32_t>(instance)));
+        // Closed only now, so the device stays held from the outage to the new line. What TAPI
+        // still queues for the old line is dropped with it.
+        if (lineLeftOpen_ != 0 && lineLeftOpen_ != line_->handle_)
+            lineClose(lineLeftOpen_);
+        lineLeftOpen_ = 0;
         lineSetStatusMessages(line_->handle_, device_->capabilities_.States(),
                               address_->capabilities_.States());
     }

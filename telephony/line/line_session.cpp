@@ -52,6 +52,7 @@ LONG TetLineInternal::InitializeSession(int32_t& deviceCount) {
 void TetLineInternal::ShutdownSession() {
     if (lineShutdown(line_->appHandle_) == 0) {
         line_->appHandle_ = 0;
+        lineLeftOpen_ = 0; // the shutdown closed every line of the session
         sessionOpen_ = false;
     }
 }

@@ -17,6 +17,7 @@
 
 #include "telephony/tapi/service_provider.h"
 #include "telephony/tapi/tapi_functions.h"
+#include "telephony/tapi/tapisim.h"
 
 namespace tapi::detail {
 
@@ -216,6 +217,10 @@ public:
     DWORD deviceOfCall(DWORD callId) const; // 0xFFFFFFFF for an unknown call
     ProviderDevice* providerDevice(DWORD deviceId) { return devices_.at(deviceId).provider.get(); }
     DWORD deviceCount() const { return static_cast<DWORD>(devices_.size()); }
+    // How many sessions, lines, call handles, calls and pending requests the service holds.
+    tapisim::ServiceHandles handleCounts() const {
+        return {sessions_.size(), lines_.size(), appCalls_.size(), calls_.size(), requests_.size()};
+    }
 
 private:
     Service() = default;

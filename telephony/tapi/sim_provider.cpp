@@ -267,9 +267,14 @@ void SimDevice::runEvent(const TimelineEvent& e) {
         break;
     case EventKind::LineDisconnected:
         h.lineDevState(s.deviceId, LINEDEVSTATE_DISCONNECTED, 0, 0);
-        for (DWORD id : h.deviceCalls(s.deviceId))
+        // A line that lost its connection carries no call: each one ends, so none lingers on
+        // a device that an application keeps open across the outage.
+        for (DWORD id : h.deviceCalls(s.deviceId)) {
             if (!oneOf(h.callState(id), {Idle, LINECALLSTATE_DISCONNECTED}))
                 h.setCallState(id, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_UNAVAIL);
+            if (h.callState(id) != Idle)
+                h.setCallState(id, Idle, 0);
+        }
         break;
     case EventKind::LineConnected:
         h.lineDevState(s.deviceId, LINEDEVSTATE_CONNECTED, 0, 0);

@@ -166,4 +166,10 @@ bool timelineFinished(DWORD deviceId) {
                       [&](SimDevice& d, tapi::DeviceHost&) { return d.timelineFinished(); });
 }
 
+ServiceHandles serviceHandles() {
+    auto& service = tapi::detail::Service::instance();
+    std::lock_guard lock(service.mutex);
+    return service.handleCounts();
+}
+
 } // namespace tapisim

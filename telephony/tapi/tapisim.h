@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <cstddef>
+
 #include "telephony/tapi/tapi_constants.h"
 
 namespace tapisim {
@@ -60,5 +62,16 @@ bool injectDevSpecific(DWORD deviceId, DWORD param1, DWORD param2 = 0, DWORD par
 // True once every event of the device's timeline has run (or the device has none); false while
 // events are due or the device is not open.
 bool timelineFinished(DWORD deviceId);
+
+// What the telephony service holds at this moment, for tests that look for handles left behind.
+struct ServiceHandles {
+    std::size_t sessions = 0;
+    std::size_t lines = 0; // open, or closed by the provider with LINE_CLOSE still on its way
+    std::size_t callHandles = 0;
+    std::size_t calls = 0;
+    std::size_t requests = 0;
+    friend bool operator==(const ServiceHandles&, const ServiceHandles&) = default;
+};
+ServiceHandles serviceHandles();
 
 } // namespace tapisim

@@ -11,6 +11,7 @@
 #include "telephony/call/call.h"
 #include "telephony/line/line.h"
 #include "telephony/line/line_device.h"
+#include "telephony/tapi/tapi_functions.h"
 #include "telephony/tapi/tapisim.h"
 
 #include <QAbstractItemModelTester>
@@ -20,6 +21,7 @@
 #include <QTest>
 
 using namespace tapitest;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -48,6 +50,44 @@ void CallIn(DWORD device, const tapisim::Party& caller) {
     Settle(30);
     QVERIFY(tapisim::injectCallState(device, id, LINECALLSTATE_IDLE));
     Settle(30);
+}
+
+// Chains onto every event the window handles and records the pane text each one leaves.
+const QStringList* RecordPaneAfterEachEvent(TapiWindow& w) {
+    auto seen = std::make_shared<QStringList>();
+    TetLine& line = *w.form()->lineComponent();
+    const auto after = [&w, seen](const char* name) {
+        *seen << QLatin1String(name) + QStringLiteral(": ") + w.pane();
+    };
+    const auto call = [&after](TET_CallNotifyEvent& event, const char* name) {
+        event = [f = event, after, name](TetSharedControl* s, int32_t h) {
+            f(s, h);
+            after(name);
+        };
+    };
+    call(line.OnBusy, "OnBusy");
+    call(line.OnCallBegin, "OnCallBegin");
+    call(line.OnCallEnd, "OnCallEnd");
+    call(line.OnCallerID, "OnCallerID");
+    call(line.OnConnected, "OnConnected");
+    call(line.OnDisconnected, "OnDisconnected");
+    call(line.OnIdle, "OnIdle");
+    call(line.OnOffering, "OnOffering");
+    line.OnError = [f = line.OnError, after](TetSharedControl* s) {
+        f(s);
+        after("OnError");
+    };
+    line.OnLineState = [f = line.OnLineState, after](TetSharedControl* s, uint32_t a, uint32_t b,
+                                                     uint32_t c) {
+        f(s, a, b, c);
+        after("OnLineState");
+    };
+    line.OnRing = [f = line.OnRing, after](TetSharedControl* s, uint32_t a, uint32_t b) {
+        f(s, a, b);
+        after("OnRing");
+    };
+    // The record lives as long as the chained handlers, which hold it.
+    return seen.get();
 }
 
 } // namespace
@@ -219,27 +259,31 @@ private Q_SLOTS:
         TapiWindow w;
         w.writeSettings(SourceOn(QStringLiteral("Caller ID Modem"), w.phonebookWith(Book)));
         TForm1* form = w.create();
+        const QStringList* seen = RecordPaneAfterEachEvent(w);
         tapisim::CallSetup setup;
         setup.caller = {QStringLiteral("0612345678"), QString(), 0};
         const DWORD id = tapisim::injectIncomingCall(CallerIdModem, setup);
         Settle(30);
         QVERIFY(tapisim::injectRing(CallerIdModem, 1));
         Settle(30);
-        QCOMPARE(w.pane(), QStringLiteral("Ring..."));
         QVERIFY(tapisim::injectCallState(CallerIdModem, id, LINECALLSTATE_CONNECTED));
         Settle(30);
-        QCOMPARE(w.pane(), QStringLiteral("Connected"));
         QVERIFY(tapisim::injectCallState(CallerIdModem, id, LINECALLSTATE_DISCONNECTED,
                                          LINEDISCONNECTMODE_NORMAL));
         Settle(30);
-        QCOMPARE(w.pane(), QStringLiteral("Disconnected"));
         QVERIFY(tapisim::injectCallState(CallerIdModem, id, LINECALLSTATE_IDLE));
         Settle(30);
-        QCOMPARE(w.pane(), QStringLiteral("End call"));
-        // Line states in signed decimal.
         QVERIFY(tapisim::injectLineDevState(CallerIdModem, LINEDEVSTATE_OTHER, 7, 0xFFFFFFFEu));
         Settle(30);
-        QCOMPARE(w.pane(), QStringLiteral("1-7--2"));
+        // Each event leaves its own text, in the order of the call; line states in signed
+        // decimal; the offering alone changes nothing while "Offering" is off.
+        const QStringList expected{
+            "OnCallBegin: Begin call",      "OnOffering: Begin call", "OnCallerID: 0612345678",
+            "OnLineState: 2-1-1",           "OnRing: Ring...",        "OnConnected: Connected",
+            "OnDisconnected: Disconnected", "OnIdle: Idle",           "OnCallEnd: End call",
+            "OnLineState: 1-7--2",
+        };
+        QCOMPARE(*seen, expected);
         QCOMPARE(form->logModel()->rowCount(), 1);
     }
 
@@ -284,9 +328,12 @@ private Q_SLOTS:
         QCOMPARE(w.find<QLabel>("Label9")->text(), QStringLiteral("<select>"));
         // Enabled at creation whether or not the source is on, but nothing is opened.
         QVERIFY(form->lineComponent()->Enabled());
+        // A device whose API version cannot be agreed is listed with the reason.
         QCOMPARE(form->lineComponent()->Device()->List(),
                  (QStringList{"Caller ID Modem", "Data Modem", "PBX Line",
-                              form->lineComponent()->Device()->List().value(OldLine), "PBX Line"}));
+                              "Device.Name unavailable: [8000000C]  "
+                              "LINEERR_INCOMPATIBLEAPIVERSION",
+                              "PBX Line"}));
         QVERIFY(!form->lineComponent()->Device()->Active());
         QVERIFY(!w.find<QCheckBox>("RzCheckBox10")->isChecked());
         QVERIFY(w.dialogs->boxes.isEmpty());
@@ -313,7 +360,9 @@ private Q_SLOTS:
             "Appendix of the Telvane help file.";
         QCOMPARE(w.dialogs->boxes,
                  (QList<Box>{{"information", "Limited Functionality Device", text}}));
-        QCOMPARE(w.pane(), QStringLiteral("Error"));
+        // "Actief" stays checked; the pane says what is wrong.
+        QVERIFY(w.find<QCheckBox>("RzCheckBox10")->isChecked());
+        QCOMPARE(w.pane(), QStringLiteral("Lijnapparaat zonder spraak"));
     }
 
     void modemListingVoiceItCannotCarryGivesLimitedFunctionalityAtStart() {
@@ -340,13 +389,18 @@ private Q_SLOTS:
         w.find<QCheckBox>("RzCheckBox10")->click();
 
         QVERIFY(!line->Device()->Active());
-        QVERIFY(line->Error()->Number() != 0);
-        QVERIFY(line->Error()->Number() != LINEERR_INVALMEDIAMODE);
-        QCOMPARE(w.dialogs->boxes.size(), 1);
-        const Box box = w.dialogs->boxes.first();
-        QCOMPARE(box.kind, QStringLiteral("error"));
-        QCOMPARE(box.text, QStringLiteral("Error opening line device: ") + line->Error()->Text());
-        QVERIFY(!line->Error()->Text().isEmpty());
+        QCOMPARE(line->Error()->Number(), LONG(LINEERR_INCOMPATIBLEAPIVERSION));
+        QCOMPARE(w.dialogs->boxes,
+                 (QList<Box>{{"error", "Error",
+                              "Error opening line device: LINEERR_INCOMPATIBLEAPIVERSION"}}));
+        // The pane says it in words, "Actief" stays checked and the device is tried again.
+        QCOMPARE(w.pane(), QStringLiteral("Lijn niet geopend"));
+        QVERIFY(w.find<QCheckBox>("RzCheckBox10")->isChecked());
+        QVERIFY(form->tapiRetry()->isActive());
+        QVERIFY(w.find<QLabel>("TapiStatusLabel")
+                    ->text()
+                    .startsWith(QStringLiteral(
+                        "Lijn niet geopend: LINEERR_INCOMPATIBLEAPIVERSION. Nieuwe poging om ")));
     }
 
     void actiefBoxClosesAndReopensTheLine() {

@@ -1,11 +1,12 @@
 // How calls end: TAPI forgetting a call, a busy disconnect, the idle delay, and the line closing
-// under the calls.
+// under the calls, again and again, without leaving anything behind.
 
 #include <QTest>
 
 #include "call_test_support.h"
 #include "telephony/line/line_settings.h"
 #include "telephony/tapi/tapi.h"
+#include "telephony/tapi/tapisim.h"
 
 using namespace calltest;
 
@@ -103,35 +104,95 @@ private Q_SLOTS:
     void lineGoneEndsEveryCall_data() {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("logLine");
+        // What TAPI still holds once the message is in: a closed line is gone with its calls;
+        // a disconnected one stays open with the handles of its calls until the line is closed.
+        QTest::addColumn<std::size_t>("linesLeft");
+        QTest::addColumn<std::size_t>("callHandlesLeft");
         QTest::newRow("LINE_CLOSE")
-            << QStringLiteral("close.json") << QStringLiteral("TAPI LINE_CLOSE message received");
+            << QStringLiteral("close.json") << QStringLiteral("TAPI LINE_CLOSE message received")
+            << std::size_t{0} << std::size_t{0};
         QTest::newRow("LINEDEVSTATE_DISCONNECTED")
             << QStringLiteral("disconnected.json")
-            << QStringLiteral("TAPI LINEDEVSTATE_DISCONNECTED message received");
+            << QStringLiteral("TAPI LINEDEVSTATE_DISCONNECTED message received") << std::size_t{1}
+            << std::size_t{2};
     }
     void lineGoneEndsEveryCall() {
         QFETCH(QString, scenario);
         QFETCH(QString, logLine);
+        QFETCH(std::size_t, linesLeft);
+        QFETCH(std::size_t, callHandlesLeft);
         UseScenario(scenario);
         Trace trace;
         TetLine line;
         trace.Attach(line);
+        line.OnLineClosed = [&trace](TetSharedControl*) { trace.lines << "OnLineClosed"; };
         OpenFirstDevice(line);
-        Settle(250);
+        QVERIFY(line.Device()->Active());
+        QTRY_VERIFY_WITH_TIMEOUT(!line.Device()->Active(), 5000);
+        Settle(50);
+
         const QStringList all = trace.All();
         const qsizetype at = all.indexOf(QStringLiteral("log ") + logLine);
         QVERIFY2(at >= 0, qPrintable(all.join(QLatin1Char('\n'))));
-        QStringList ends;
+        QStringList after;
         for (const QString& l : all.mid(at))
             if (!l.startsWith(QStringLiteral("log ")))
-                ends << l;
-        // The newest entry first; nothing else follows for the dead line.
-        QCOMPARE(ends, (QStringList{"OnCallEnd B", "OnCallEnd A"}));
-        QCOMPARE(line.Device()->Active(), false);
+                after << l;
+        // Every call ends, the newest first, and then the application hears the line is closed.
+        QCOMPARE(after, (QStringList{"OnCallEnd B", "OnCallEnd A", "OnLineClosed"}));
         QCOMPARE(line.Call()->Count(), 0);
         QCOMPARE(line.Call()->List(), QStringList{"00000000"});
         QCOMPARE(line.Call()->Handle(), 0u);
         QCOMPARE(line.Call()->RecordCount(), std::size_t{1});
+        // Nothing was asked of TAPI for the dead line: no lineClose, no lineDeallocateCall.
+        const tapisim::ServiceHandles held = tapisim::serviceHandles();
+        QCOMPARE(held.lines, linesLeft);
+        QCOMPARE(held.callHandles, callHandlesLeft);
+
+        // The line can be opened again, on one line handle in TAPI.
+        line.Device()->setActive(true);
+        QVERIFY(line.Device()->Active());
+        QCOMPARE(tapisim::serviceHandles().lines, std::size_t{1});
+    }
+
+    // A month of nightly outages, each with a call going on, then the line opened again: the
+    // service holds no more than after the first open, and the component lists no old call.
+    void outagesLeaveNothingBehind_data() {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("LINE_CLOSE") << true;
+        QTest::newRow("LINEDEVSTATE_DISCONNECTED") << false;
+    }
+    void outagesLeaveNothingBehind() {
+        QFETCH(bool, close);
+        UseScenario(QStringLiteral("quiet.json"));
+        TetLine line;
+        int closed = 0;
+        int callerIds = 0;
+        line.OnLineClosed = [&closed](TetSharedControl*) { ++closed; };
+        line.OnCallerID = [&callerIds](TetSharedControl*, int32_t) { ++callerIds; };
+        OpenFirstDevice(line);
+        QVERIFY(line.Device()->Active());
+        const tapisim::ServiceHandles first = tapisim::serviceHandles();
+        QCOMPARE(first.lines, std::size_t{1});
+
+        constexpr int Nights = 31;
+        for (int night = 1; night <= Nights; ++night) {
+            tapisim::CallSetup setup;
+            setup.caller = {QStringLiteral("0201234567"), QString(), 0};
+            QVERIFY(tapisim::injectIncomingCall(0, setup) != 0);
+            Settle(20);
+            QVERIFY(close ? tapisim::injectLineClose(0) : tapisim::injectLineDisconnected(0));
+            QTRY_VERIFY_WITH_TIMEOUT(!line.Device()->Active(), 5000);
+            QCOMPARE(closed, night);
+            line.Device()->setActive(true);
+            QVERIFY(line.Device()->Active());
+            Settle(20);
+            QCOMPARE(tapisim::serviceHandles(), first);
+            QCOMPARE(line.Device()->OpenCount(), 1u);
+            QCOMPARE(line.Call()->Count(), 0);
+            QCOMPARE(line.Call()->RecordCount(), std::size_t{1});
+        }
+        QCOMPARE(callerIds, Nights);
     }
 };
 

@@ -142,15 +142,49 @@ private Q_SLOTS:
         line.Popup()->setOnLineState(true);
         OpenFirstDevice(line);
         Settle(250);
-        const QStringList log = trace.Log();
-        // The detail lines show the selected call, which the new call already is.
-        QVERIFY(
-            log.contains(QStringLiteral("OnCallState ([A] [00000002] [00000001] [00000000])")) ||
-            log.contains(QStringLiteral("OnCallState ([A] [00000002] [00000001] [00000004])")));
-        QVERIFY(log.contains(QStringLiteral("\tCall.State = LINECALLSTATE_OFFERING [00000002]")));
-        QVERIFY(log.contains(QStringLiteral("OnCallInfo ([A] [00008000])")));
-        QVERIFY(log.contains(QStringLiteral("OnLineState ([00000002] [00000001] [00000001])")));
-        QVERIFY(log.contains(QStringLiteral("\tCall.State = LINECALLSTATE_IDLE [00000001]")));
+        QStringList log = From(trace.Log(), QStringLiteral("OnCallBegin [A]"));
+        for (QString& l : log)
+            l.replace(QRegularExpression(QStringLiteral("= \\d\\d:\\d\\d:\\d\\d$")),
+                      QStringLiteral("= hh:mm:ss"));
+        // Each flag adds its line with the message's parameters, and the state lines of the
+        // selected call (the new call already is), in the order of the messages. The line is
+        // opened as owner, which the offering's privilege says.
+        const QStringList expected{
+            "OnCallBegin [A]",
+            "\tCall.Began = hh:mm:ss",
+            "OnCallState ([A] [00000002] [00000001] [00000004])",
+            "\tCall.State = LINECALLSTATE_OFFERING [00000002]",
+            "\tCall.StateMode = Not applicable [00000001]",
+            "OnOffering [A]",
+            "OnCallerID [A]",
+            "\tCall.CallerID.Blocked = False",
+            "\tCall.CallerID.Name = ''",
+            "\tCall.CallerID.Number = '0612345678'",
+            "\tCall.CallerID.OutOfArea = False",
+            "\tCall.CallerID.Flags = [00000008]",
+            "\t\tLINECALLPARTYID_ADDRESS",
+            "OnLineState ([00000002] [00000001] [00000001])",
+            "OnRing (1, 1)",
+            "OnLineState ([00000002] [00000001] [00000002])",
+            "OnRing (2, 1)",
+            "OnCallInfo ([A] [00008000])",
+            "OnCallerID [A]",
+            "\tCall.CallerID.Blocked = False",
+            "\tCall.CallerID.Name = 'JANSSEN PIET'",
+            "\tCall.CallerID.Number = '0612345678'",
+            "\tCall.CallerID.OutOfArea = False",
+            "\tCall.CallerID.Flags = [0000000C]",
+            "\t\tLINECALLPARTYID_NAME",
+            "\t\tLINECALLPARTYID_ADDRESS",
+            "OnCallState ([A] [00000001] [00000000] [00000000])",
+            "\tCall.State = LINECALLSTATE_IDLE [00000001]",
+            "\tCall.StateMode = Not applicable [00000000]",
+            "OnCallIdle [A]",
+            "OnCallEnd [A]",
+            "\tCall.Ended = hh:mm:ss",
+            "Call.Handle = [00000000]",
+        };
+        QCOMPARE(log, expected);
     }
 
     void secondCallWhileTheFirstIsConnected() {
