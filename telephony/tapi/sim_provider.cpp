@@ -6,12 +6,14 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <climits>
 #include <cstring>
 #include <map>
 #include <mutex>
 
 #include "telephony/tapi/provider_registry.h"
 #include "telephony/tapi/service.h"
+#include "telephony/tapi/timeline_player.h"
 
 namespace tapi::sim {
 
@@ -24,8 +26,8 @@ struct SimDevice::State {
     unsigned generation = 0;
     bool open = false;
     QElapsedTimer since;
-    std::size_t next = 0;
-    std::map<QString, DWORD> calls;
+    TimelinePlayer player;
+    std::map<std::pair<CopyId, int>, DWORD> calls; // the timeline's calls by copy and slot
     std::map<std::string, CallData> parked;
     DWORD nextPark = 700;
     std::weak_ptr<State> self;
@@ -160,11 +162,11 @@ void SimDevice::opened(DeviceHost& host, DWORD deviceId, QObject* clock) {
     s.clock = clock;
     s.open = true;
     ++s.generation;
-    s.next = 0;
     s.calls.clear();
     s.parked.clear();
     s.since.start();
-    if (s.def.timeline.empty())
+    s.player.start(s.def.timeline);
+    if (s.player.finished())
         return;
     auto* sequencer = new QTimer(clock); // owned by the clock
     sequencer->setSingleShot(true);
@@ -172,10 +174,10 @@ void SimDevice::opened(DeviceHost& host, DWORD deviceId, QObject* clock) {
     std::weak_ptr<State> weak = state_;
     const unsigned generation = s.generation;
     const auto arm = [](State& st) {
-        if (st.next < st.def.timeline.size() && st.sequencer)
+        const std::optional<qint64> at = st.player.nextAt();
+        if (at && st.sequencer)
             st.sequencer->start(static_cast<int>(
-                std::clamp<qint64>(st.def.timeline[st.next].at - st.since.elapsed(), 0,
-                                   std::numeric_limits<int>::max())));
+                std::clamp<qint64>(*at - st.since.elapsed(), 0, std::numeric_limits<int>::max())));
     };
     QObject::connect(sequencer, &QTimer::timeout, clock, [this, weak, generation, arm] {
         std::lock_guard lock(detail::Service::instance().mutex);
@@ -184,11 +186,16 @@ void SimDevice::opened(DeviceHost& host, DWORD deviceId, QObject* clock) {
             return;
         // Every event that is due runs now, in timeline order.
         const qint64 elapsed = st->since.elapsed();
-        while (st->next < st->def.timeline.size() && st->def.timeline[st->next].at <= elapsed) {
-            const TimelineEvent& e = st->def.timeline[st->next++];
-            runEvent(e);
+        while (const std::optional<DueEvent> due = st->player.takeDue(elapsed)) {
+            runEvent(*due->event, due->copy);
             if (!st->open || st->generation != generation)
                 return;
+            if (due->lastOfCopy) {
+                // No later event can name the copy's calls.
+                const auto from = st->calls.lower_bound({due->copy, INT_MIN});
+                const auto to = st->calls.upper_bound({due->copy, INT_MAX});
+                st->calls.erase(from, to);
+            }
         }
         arm(*st);
     });
@@ -203,12 +210,13 @@ void SimDevice::closed() {
         s.sequencer->stop();
     s.sequencer = nullptr;
     s.clock = nullptr;
+    s.player.stop();
     s.calls.clear();
     s.parked.clear();
 }
 
 bool SimDevice::timelineFinished() const {
-    return state_->open && state_->next >= state_->def.timeline.size();
+    return state_->open && state_->player.finished();
 }
 
 DWORD SimDevice::injectCall(const CallData& data, DWORD state, DWORD mode) {
@@ -221,14 +229,14 @@ DWORD SimDevice::injectCall(const CallData& data, DWORD state, DWORD mode) {
     return id;
 }
 
-void SimDevice::runEvent(const TimelineEvent& e) {
+void SimDevice::runEvent(const TimelineEvent& e, CopyId copy) {
     State& s = *state_;
     if (!s.open)
         return;
     DeviceHost& h = *s.host;
     DWORD callId = 0;
-    if (!e.call.isEmpty() && e.kind != EventKind::NewCall) {
-        const auto it = s.calls.find(e.call);
+    if (e.call >= 0 && e.kind != EventKind::NewCall) {
+        const auto it = s.calls.find({copy, e.call});
         if (it == s.calls.end())
             return;
         callId = it->second;
@@ -236,7 +244,7 @@ void SimDevice::runEvent(const TimelineEvent& e) {
     switch (e.kind) {
     case EventKind::NewCall:
         if (const DWORD id = injectCall(e.data, e.state, e.mode))
-            s.calls[e.call] = id;
+            s.calls[{copy, e.call}] = id;
         break;
     case EventKind::CallState:
         h.setCallState(callId, e.state, e.mode);
