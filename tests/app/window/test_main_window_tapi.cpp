@@ -339,9 +339,10 @@ private Q_SLOTS:
 
         w.find<QCheckBox>("RzCheckBox10")->click();
 
+        // A device whose version negotiation fails is refused by lineOpen as well, never
+        // taken for a data modem.
         QVERIFY(!line->Device()->Active());
-        QVERIFY(line->Error()->Number() != 0);
-        QVERIFY(line->Error()->Number() != LINEERR_INVALMEDIAMODE);
+        QCOMPARE(line->Error()->Number(), LONG(LINEERR_INCOMPATIBLEAPIVERSION));
         QCOMPARE(w.dialogs->boxes.size(), 1);
         const Box box = w.dialogs->boxes.first();
         QCOMPARE(box.kind, QStringLiteral("error"));
