@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -409,6 +410,8 @@ qint64 expansion(const QJsonArray& events, const QString& place, qint64 before) 
 }
 
 struct TimelineReader {
+    using Names = std::map<QString, int>; // call name -> slot, per block
+
     const DeviceInfo& info;
     quint32 nextBlockId = 1;
 
@@ -429,7 +432,7 @@ struct TimelineReader {
     }
     // The slot of a call name in its block; a newCall introduces the name, other events must
     // name a call introduced earlier in the same block.
-    static int call(Node& n, std::map<QString, int>& names, bool introduce) {
+    static int call(Node& n, Names& names, bool introduce) {
         const QString name = n.requiredText(QStringLiteral("call"));
         const auto it = names.find(name);
         if (it != names.end())
@@ -444,7 +447,7 @@ struct TimelineReader {
 
     // Reads one copy's events into block; call names are the block's own.
     void read(const QJsonArray& events, const QString& place, TimelineBlock& block) {
-        std::map<QString, int> names;
+        Names names;
         qint64 order = 0;
         // Events are read in file order so that a call is introduced before it is used.
         for (qsizetype i = 0; i < events.size(); ++i) {
@@ -478,134 +481,158 @@ struct TimelineReader {
         block.copySize = order;
     }
 
-    TimelineEvent event(Node& n, std::map<QString, int>& names) {
+    // What each event reads beside "at" and "event".
+    void newCall(Node& n, TimelineEvent& e, Names& names) {
+        e.call = call(n, names, true);
+        CallData& d = e.data;
+        d.addressId = static_cast<DWORD>(n.integer(QStringLiteral("address"), 0, 0,
+                                                   static_cast<qint64>(info.addresses.size()) - 1));
+        d.origin = n.flags(QStringLiteral("origin"), origins(), LINECALLORIGIN_EXTERNAL);
+        d.reason = n.flags(QStringLiteral("reason"), reasons(), LINECALLREASON_DIRECT);
+        d.mediaMode = n.flags(QStringLiteral("mediaMode"), mediaModes(),
+                              (info.mediaModes & LINEMEDIAMODE_INTERACTIVEVOICE)
+                                  ? LINEMEDIAMODE_INTERACTIVEVOICE
+                                  : (info.mediaModes & (~info.mediaModes + 1)));
+        if ((d.mediaMode & ~LINEMEDIAMODE_UNKNOWN & ~info.mediaModes) != 0)
+            n.fail(QStringLiteral("mediaMode"),
+                   QStringLiteral("the device does not carry this media mode"));
+        d.bearerMode = n.flags(QStringLiteral("bearerMode"), bearerModes(), LINEBEARERMODE_VOICE);
+        const bool blocked = n.boolean(QStringLiteral("blocked"), false);
+        const bool outOfArea = n.boolean(QStringLiteral("outOfArea"), false);
+        d.parties[Caller] = party(n, QStringLiteral("caller"), blocked, outOfArea);
+        d.parties[Called] = party(n, QStringLiteral("called"));
+        d.parties[Connected] = party(n, QStringLiteral("connected"));
+        d.parties[Redirection] = party(n, QStringLiteral("redirection"));
+        d.parties[Redirecting] = party(n, QStringLiteral("redirecting"));
+        d.comment = n.text(QStringLiteral("comment")).toStdString();
+        e.state = state(n, QStringLiteral("state"), LINECALLSTATE_OFFERING);
+        e.mode = mode(n, e.state);
+    }
+    void callState(Node& n, TimelineEvent& e, Names& names) {
+        e.call = call(n, names, false);
+        if (!n.has(QStringLiteral("state")))
+            n.fail(QStringLiteral("state"), QStringLiteral("missing"));
+        e.state = state(n, QStringLiteral("state"), 0);
+        e.mode = mode(n, e.state);
+    }
+    void partyInfo(Node& n, TimelineEvent& e, Names& names) {
+        e.call = call(n, names, false);
+        static const QStringList partyNames{"caller", "called", "connected", "redirection",
+                                            "redirecting"};
+        const QString which = n.text(QStringLiteral("party"), QStringLiteral("caller"));
+        const auto p = partyNames.indexOf(which);
+        if (p < 0)
+            n.fail(QStringLiteral("party"), QStringLiteral("unknown party '%1' (expected %2)")
+                                                .arg(which, partyNames.join(QStringLiteral(", "))));
+        e.party = static_cast<PartyIndex>(p);
+        PartyData pd;
+        pd.number = n.text(QStringLiteral("number")).toStdString();
+        pd.name = n.text(QStringLiteral("name")).toStdString();
+        const bool blocked = n.boolean(QStringLiteral("blocked"), false);
+        const bool outOfArea = n.boolean(QStringLiteral("outOfArea"), false);
+        pd.flags = n.flags(QStringLiteral("flags"), partyFlags(), 0);
+        if (pd.flags == 0) {
+            pd.flags = (blocked ? LINECALLPARTYID_BLOCKED : 0) |
+                       (outOfArea ? LINECALLPARTYID_OUTOFAREA : 0);
+            if (pd.flags == 0)
+                pd.flags = (pd.number.empty() ? 0 : LINECALLPARTYID_ADDRESS) |
+                           (pd.name.empty() ? 0 : LINECALLPARTYID_NAME);
+            if (pd.flags == 0)
+                pd.flags = LINECALLPARTYID_UNKNOWN;
+        }
+        e.partyData = pd;
+    }
+    void ring(Node& n, TimelineEvent& e, Names&) {
+        e.count = static_cast<DWORD>(n.integer(QStringLiteral("count"), 1, 0));
+        e.ringMode = static_cast<DWORD>(n.integer(QStringLiteral("ringMode"), 1, 0));
+    }
+    void digits(Node& n, TimelineEvent& e, Names& names) {
+        e.call = call(n, names, false);
+        e.digits = n.requiredText(QStringLiteral("digits"));
+        for (QChar c : e.digits)
+            if (!QStringLiteral("0123456789ABCDabcd*#").contains(c))
+                n.fail(QStringLiteral("digits"), QStringLiteral("'%1' is not a digit").arg(c));
+        e.digitMode = n.flags(QStringLiteral("mode"), digitModes(), LINEDIGITMODE_DTMF);
+        if (e.digitMode != LINEDIGITMODE_DTMF && e.digitMode != LINEDIGITMODE_PULSE)
+            n.fail(QStringLiteral("mode"), QStringLiteral("expected DTMF or PULSE"));
+    }
+    void tone(Node& n, TimelineEvent& e, Names& names) {
+        e.call = call(n, names, false);
+        const QJsonArray f = n.array(QStringLiteral("frequencies"));
+        if (f.isEmpty() || f.size() > 3)
+            n.fail(QStringLiteral("frequencies"),
+                   QStringLiteral("expected one to three frequencies"));
+        for (qsizetype k = 0; k < f.size(); ++k)
+            e.frequencies[k] = static_cast<DWORD>(
+                Node::integerOf(f[k], n.at(QStringLiteral("frequencies[%1]").arg(k)), 1, 100000));
+    }
+    void mediaMode(Node& n, TimelineEvent& e, Names& names) {
+        e.call = call(n, names, false);
+        if (!n.has(QStringLiteral("mediaMode")))
+            n.fail(QStringLiteral("mediaMode"), QStringLiteral("missing"));
+        e.mediaMode = n.flags(QStringLiteral("mediaMode"), mediaModes(), 0);
+    }
+    void lineDevState(Node& n, TimelineEvent& e, Names&) {
+        e.state = n.flags(QStringLiteral("state"), lineStates(), 0);
+        e.params[1] = static_cast<DWORD>(n.integer(QStringLiteral("param2"), 0));
+        e.params[2] = static_cast<DWORD>(n.integer(QStringLiteral("param3"), 0));
+        if (e.state == 0)
+            n.fail(QStringLiteral("state"), QStringLiteral("missing"));
+    }
+    void addressState(Node& n, TimelineEvent& e, Names&) {
+        e.addressId = static_cast<DWORD>(n.integer(QStringLiteral("address"), 0, 0,
+                                                   static_cast<qint64>(info.addresses.size()) - 1));
+        e.state = n.flags(QStringLiteral("state"), addressStates(), 0);
+        if (e.state == 0)
+            n.fail(QStringLiteral("state"), QStringLiteral("missing"));
+    }
+    void devSpecific(Node& n, TimelineEvent& e, Names&) {
+        for (int k = 0; k < 3; ++k)
+            e.params[k] = static_cast<DWORD>(n.integer(QStringLiteral("param%1").arg(k + 1), 0));
+    }
+    void nothingMore(Node&, TimelineEvent&, Names&) {}
+
+    struct EventType {
+        const char* name;
+        EventKind kind;
+        void (TimelineReader::*parse)(Node&, TimelineEvent&, Names&);
+    };
+    static constexpr EventType EventTypes[] = {
+        {"newCall", EventKind::NewCall, &TimelineReader::newCall},
+        {"callState", EventKind::CallState, &TimelineReader::callState},
+        {"callerInfo", EventKind::PartyInfo, &TimelineReader::partyInfo},
+        {"partyInfo", EventKind::PartyInfo, &TimelineReader::partyInfo},
+        {"ring", EventKind::Ring, &TimelineReader::ring},
+        {"digits", EventKind::Digits, &TimelineReader::digits},
+        {"tone", EventKind::Tone, &TimelineReader::tone},
+        {"mediaMode", EventKind::MediaMode, &TimelineReader::mediaMode},
+        {"lineClose", EventKind::LineClose, &TimelineReader::nothingMore},
+        {"lineDisconnected", EventKind::LineDisconnected, &TimelineReader::nothingMore},
+        {"lineConnected", EventKind::LineConnected, &TimelineReader::nothingMore},
+        {"lineDevState", EventKind::LineDevState, &TimelineReader::lineDevState},
+        {"addressState", EventKind::AddressState, &TimelineReader::addressState},
+        {"devSpecific", EventKind::DevSpecific, &TimelineReader::devSpecific},
+    };
+
+    // "a, b, c or d": the event names for the error text.
+    static QString eventNames() {
+        QStringList names;
+        for (const EventType& t : EventTypes)
+            names.append(QString::fromLatin1(t.name));
+        const QString last = names.takeLast();
+        return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+    }
+
+    TimelineEvent event(Node& n, Names& names) {
         TimelineEvent e;
         const QString kind = n.requiredText(QStringLiteral("event"));
-        if (kind == QLatin1String("newCall")) {
-            e.kind = EventKind::NewCall;
-            e.call = call(n, names, true);
-            CallData& d = e.data;
-            d.addressId = static_cast<DWORD>(n.integer(
-                QStringLiteral("address"), 0, 0, static_cast<qint64>(info.addresses.size()) - 1));
-            d.origin = n.flags(QStringLiteral("origin"), origins(), LINECALLORIGIN_EXTERNAL);
-            d.reason = n.flags(QStringLiteral("reason"), reasons(), LINECALLREASON_DIRECT);
-            d.mediaMode = n.flags(QStringLiteral("mediaMode"), mediaModes(),
-                                  (info.mediaModes & LINEMEDIAMODE_INTERACTIVEVOICE)
-                                      ? LINEMEDIAMODE_INTERACTIVEVOICE
-                                      : (info.mediaModes & (~info.mediaModes + 1)));
-            if ((d.mediaMode & ~LINEMEDIAMODE_UNKNOWN & ~info.mediaModes) != 0)
-                n.fail(QStringLiteral("mediaMode"),
-                       QStringLiteral("the device does not carry this media mode"));
-            d.bearerMode =
-                n.flags(QStringLiteral("bearerMode"), bearerModes(), LINEBEARERMODE_VOICE);
-            const bool blocked = n.boolean(QStringLiteral("blocked"), false);
-            const bool outOfArea = n.boolean(QStringLiteral("outOfArea"), false);
-            d.parties[Caller] = party(n, QStringLiteral("caller"), blocked, outOfArea);
-            d.parties[Called] = party(n, QStringLiteral("called"));
-            d.parties[Connected] = party(n, QStringLiteral("connected"));
-            d.parties[Redirection] = party(n, QStringLiteral("redirection"));
-            d.parties[Redirecting] = party(n, QStringLiteral("redirecting"));
-            d.comment = n.text(QStringLiteral("comment")).toStdString();
-            e.state = state(n, QStringLiteral("state"), LINECALLSTATE_OFFERING);
-            e.mode = mode(n, e.state);
-        } else if (kind == QLatin1String("callState")) {
-            e.kind = EventKind::CallState;
-            e.call = call(n, names, false);
-            if (!n.has(QStringLiteral("state")))
-                n.fail(QStringLiteral("state"), QStringLiteral("missing"));
-            e.state = state(n, QStringLiteral("state"), 0);
-            e.mode = mode(n, e.state);
-        } else if (kind == QLatin1String("callerInfo") || kind == QLatin1String("partyInfo")) {
-            e.kind = EventKind::PartyInfo;
-            e.call = call(n, names, false);
-            static const QStringList partyNames{"caller", "called", "connected", "redirection",
-                                                "redirecting"};
-            const QString which = n.text(QStringLiteral("party"), QStringLiteral("caller"));
-            const auto p = partyNames.indexOf(which);
-            if (p < 0)
-                n.fail(QStringLiteral("party"),
-                       QStringLiteral("unknown party '%1' (expected %2)")
-                           .arg(which, partyNames.join(QStringLiteral(", "))));
-            e.party = static_cast<PartyIndex>(p);
-            PartyData pd;
-            pd.number = n.text(QStringLiteral("number")).toStdString();
-            pd.name = n.text(QStringLiteral("name")).toStdString();
-            const bool blocked = n.boolean(QStringLiteral("blocked"), false);
-            const bool outOfArea = n.boolean(QStringLiteral("outOfArea"), false);
-            pd.flags = n.flags(QStringLiteral("flags"), partyFlags(), 0);
-            if (pd.flags == 0) {
-                pd.flags = (blocked ? LINECALLPARTYID_BLOCKED : 0) |
-                           (outOfArea ? LINECALLPARTYID_OUTOFAREA : 0);
-                if (pd.flags == 0)
-                    pd.flags = (pd.number.empty() ? 0 : LINECALLPARTYID_ADDRESS) |
-                               (pd.name.empty() ? 0 : LINECALLPARTYID_NAME);
-                if (pd.flags == 0)
-                    pd.flags = LINECALLPARTYID_UNKNOWN;
-            }
-            e.partyData = pd;
-        } else if (kind == QLatin1String("ring")) {
-            e.kind = EventKind::Ring;
-            e.count = static_cast<DWORD>(n.integer(QStringLiteral("count"), 1, 0));
-            e.ringMode = static_cast<DWORD>(n.integer(QStringLiteral("ringMode"), 1, 0));
-        } else if (kind == QLatin1String("digits")) {
-            e.kind = EventKind::Digits;
-            e.call = call(n, names, false);
-            e.digits = n.requiredText(QStringLiteral("digits"));
-            for (QChar c : e.digits)
-                if (!QStringLiteral("0123456789ABCDabcd*#").contains(c))
-                    n.fail(QStringLiteral("digits"), QStringLiteral("'%1' is not a digit").arg(c));
-            e.digitMode = n.flags(QStringLiteral("mode"), digitModes(), LINEDIGITMODE_DTMF);
-            if (e.digitMode != LINEDIGITMODE_DTMF && e.digitMode != LINEDIGITMODE_PULSE)
-                n.fail(QStringLiteral("mode"), QStringLiteral("expected DTMF or PULSE"));
-        } else if (kind == QLatin1String("tone")) {
-            e.kind = EventKind::Tone;
-            e.call = call(n, names, false);
-            const QJsonArray f = n.array(QStringLiteral("frequencies"));
-            if (f.isEmpty() || f.size() > 3)
-                n.fail(QStringLiteral("frequencies"),
-                       QStringLiteral("expected one to three frequencies"));
-            for (qsizetype k = 0; k < f.size(); ++k)
-                e.frequencies[k] = static_cast<DWORD>(Node::integerOf(
-                    f[k], n.at(QStringLiteral("frequencies[%1]").arg(k)), 1, 100000));
-        } else if (kind == QLatin1String("mediaMode")) {
-            e.kind = EventKind::MediaMode;
-            e.call = call(n, names, false);
-            if (!n.has(QStringLiteral("mediaMode")))
-                n.fail(QStringLiteral("mediaMode"), QStringLiteral("missing"));
-            e.mediaMode = n.flags(QStringLiteral("mediaMode"), mediaModes(), 0);
-        } else if (kind == QLatin1String("lineClose")) {
-            e.kind = EventKind::LineClose;
-        } else if (kind == QLatin1String("lineDisconnected")) {
-            e.kind = EventKind::LineDisconnected;
-        } else if (kind == QLatin1String("lineConnected")) {
-            e.kind = EventKind::LineConnected;
-        } else if (kind == QLatin1String("lineDevState")) {
-            e.kind = EventKind::LineDevState;
-            e.state = n.flags(QStringLiteral("state"), lineStates(), 0);
-            e.params[1] = static_cast<DWORD>(n.integer(QStringLiteral("param2"), 0));
-            e.params[2] = static_cast<DWORD>(n.integer(QStringLiteral("param3"), 0));
-            if (e.state == 0)
-                n.fail(QStringLiteral("state"), QStringLiteral("missing"));
-        } else if (kind == QLatin1String("addressState")) {
-            e.kind = EventKind::AddressState;
-            e.addressId = static_cast<DWORD>(n.integer(
-                QStringLiteral("address"), 0, 0, static_cast<qint64>(info.addresses.size()) - 1));
-            e.state = n.flags(QStringLiteral("state"), addressStates(), 0);
-            if (e.state == 0)
-                n.fail(QStringLiteral("state"), QStringLiteral("missing"));
-        } else if (kind == QLatin1String("devSpecific")) {
-            e.kind = EventKind::DevSpecific;
-            for (int k = 0; k < 3; ++k)
-                e.params[k] =
-                    static_cast<DWORD>(n.integer(QStringLiteral("param%1").arg(k + 1), 0));
-        } else {
+        const auto* type = std::ranges::find_if(
+            EventTypes, [&](const EventType& t) { return kind == QLatin1String(t.name); });
+        if (type == std::end(EventTypes))
             n.fail(QStringLiteral("event"),
-                   QStringLiteral("unknown event '%1' (expected newCall, callState, "
-                                  "callerInfo, partyInfo, ring, digits, tone, mediaMode, "
-                                  "lineClose, lineDisconnected, lineConnected, lineDevState, "
-                                  "addressState or devSpecific)")
-                       .arg(kind));
-        }
+                   QStringLiteral("unknown event '%1' (expected %2)").arg(kind, eventNames()));
+        e.kind = type->kind;
+        (this->*type->parse)(n, e, names);
         n.finish();
         return e;
     }
