@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -240,7 +242,13 @@ public:
         bool ok = false;
         if (v.isDouble()) {
             const double d = v.toDouble();
-            ok = d == static_cast<double>(static_cast<qint64>(d));
+            // Converting a double outside qint64 is undefined: check the range first.
+            if (!std::isfinite(d) || d != std::trunc(d))
+                throw Failure{place, QStringLiteral("expected a whole number")};
+            if (d < static_cast<double>(low) || d > static_cast<double>(high))
+                throw Failure{place,
+                              QStringLiteral("%1 is outside %2..%3").arg(d).arg(low).arg(high)};
+            ok = true;
             n = static_cast<qint64>(d);
         } else if (v.isString()) {
             const QString s = v.toString().trimmed();
@@ -362,10 +370,50 @@ PartyData party(Node& n, const QString& key, bool blocked = false, bool outOfAre
     return p;
 }
 
+// The largest repeat count and time a scenario may write.
+constexpr qint64 MaxRepeat = 10'000'000;
+constexpr qint64 MaxTime = 864'000'000; // ten days in ms
+
+QString tooLarge() {
+    return QStringLiteral("the timeline would grow beyond %1 events").arg(MaxTimelineEvents);
+}
+
+// Counts what a timeline array expands to straight from the text, before anything is built:
+// every copy of a repeat block counts, an empty one as one event. `before` is what earlier
+// parts of the scenario expand to. Refuses at the element where the total passes the cap.
+// Values that are not well formed count as nothing here; reading them reports them.
+qint64 expansion(const QJsonArray& events, const QString& place, qint64 before) {
+    qint64 total = 0;
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        const QString at = place + QStringLiteral("[%1]").arg(i);
+        const QJsonObject o = events[i].toObject();
+        qint64 size = 1;
+        if (o.contains(QLatin1String("repeat"))) {
+            qint64 times = 0;
+            try {
+                times = Node::integerOf(o.value(QLatin1String("repeat")), at, 0, MaxRepeat);
+            } catch (const Failure&) {
+                times = 0;
+            }
+            size = 0;
+            if (times > 0) {
+                const qint64 copy = expansion(o.value(QLatin1String("events")).toArray(),
+                                              at + QStringLiteral(".events"), before + total);
+                size = times * std::max<qint64>(1, copy); // at most 10^7 × (cap + 1)
+            }
+        }
+        total += size;
+        if (before + total > MaxTimelineEvents)
+            throw Failure{at, tooLarge()};
+    }
+    return total;
+}
+
 struct TimelineReader {
-    std::vector<TimelineEvent>& out;
-    std::set<QString> known; // calls introduced so far
+    using Names = std::map<QString, int>; // call name -> slot, per block
+
     const DeviceInfo& info;
+    quint32 nextBlockId = 1;
 
     DWORD state(Node& n, const QString& key, DWORD fallback) {
         const DWORD s = n.flags(key, callStates(), fallback);
@@ -382,174 +430,211 @@ struct TimelineReader {
         }
         return n.flags(QStringLiteral("mode"), *f, 0);
     }
-    QString call(Node& n, const QString& suffix, bool introduce) {
+    // The slot of a call name in its block; a newCall introduces the name, other events must
+    // name a call introduced earlier in the same block.
+    static int call(Node& n, Names& names, bool introduce) {
         const QString name = n.requiredText(QStringLiteral("call"));
-        const QString unique = name + suffix;
-        if (introduce) {
-            known.insert(unique);
-        } else if (!known.count(unique)) {
+        const auto it = names.find(name);
+        if (it != names.end())
+            return it->second;
+        if (!introduce)
             n.fail(QStringLiteral("call"),
                    QStringLiteral("unknown call '%1' (no earlier newCall names it)").arg(name));
-        }
-        return unique;
+        const int slot = static_cast<int>(names.size());
+        names.emplace(name, slot);
+        return slot;
     }
 
-    void read(const QJsonArray& events, const QString& place, qint64 base, const QString& suffix) {
+    // Reads one copy's events into block; call names are the block's own.
+    void read(const QJsonArray& events, const QString& place, TimelineBlock& block) {
+        Names names;
+        qint64 order = 0;
         // Events are read in file order so that a call is introduced before it is used.
         for (qsizetype i = 0; i < events.size(); ++i) {
             Node n = element(events, i, place);
-            const qint64 at = base + n.integer(QStringLiteral("at"), 0, 0, 864'000'000);
+            const qint64 at = n.integer(QStringLiteral("at"), 0, 0, MaxTime);
             if (n.has(QStringLiteral("repeat"))) {
-                const qint64 times = n.integer(QStringLiteral("repeat"), 1, 0, 10'000'000);
-                const qint64 every = n.integer(QStringLiteral("every"), 0, 0, 864'000'000);
-                const QJsonArray inner = n.array(QStringLiteral("events"));
+                TimelineBlock inner;
+                inner.id = nextBlockId++;
+                inner.at = at;
+                inner.times = n.integer(QStringLiteral("repeat"), 1, 0, MaxRepeat);
+                inner.every = n.integer(QStringLiteral("every"), 0, 0, MaxTime);
+                const QJsonArray innerEvents = n.array(QStringLiteral("events"));
                 n.finish();
-                if (times * inner.size() + static_cast<qint64>(out.size()) > MaxTimelineEvents)
-                    throw Failure{n.place(),
-                                  QStringLiteral("the timeline would grow beyond %1 events")
-                                      .arg(MaxTimelineEvents)};
-                for (qint64 k = 0; k < times; ++k)
-                    read(inner, n.at(QStringLiteral("events")), at + k * every,
-                         suffix + QStringLiteral("#%1").arg(k));
+                read(innerEvents, n.at(QStringLiteral("events")), inner);
+                // Counted before reading, so this stays within the cap.
+                const qint64 size = inner.times * inner.copySize;
+                if (size == 0)
+                    continue; // plays nothing
+                block.items.push_back({at, order, static_cast<quint32>(block.blocks.size()), true});
+                block.blocks.push_back(std::move(inner));
+                order += size;
                 continue;
             }
-            if (static_cast<qsizetype>(out.size()) >= MaxTimelineEvents)
-                throw Failure{n.place(), QStringLiteral("the timeline would grow beyond %1 events")
-                                             .arg(MaxTimelineEvents)};
-            TimelineEvent e;
-            e.at = at;
-            const QString kind = n.requiredText(QStringLiteral("event"));
-            if (kind == QLatin1String("newCall")) {
-                e.kind = EventKind::NewCall;
-                e.call = call(n, suffix, true);
-                CallData& d = e.data;
-                d.addressId =
-                    static_cast<DWORD>(n.integer(QStringLiteral("address"), 0, 0,
-                                                 static_cast<qint64>(info.addresses.size()) - 1));
-                d.origin = n.flags(QStringLiteral("origin"), origins(), LINECALLORIGIN_EXTERNAL);
-                d.reason = n.flags(QStringLiteral("reason"), reasons(), LINECALLREASON_DIRECT);
-                d.mediaMode = n.flags(QStringLiteral("mediaMode"), mediaModes(),
-                                      (info.mediaModes & LINEMEDIAMODE_INTERACTIVEVOICE)
-                                          ? LINEMEDIAMODE_INTERACTIVEVOICE
-                                          : (info.mediaModes & (~info.mediaModes + 1)));
-                if ((d.mediaMode & ~LINEMEDIAMODE_UNKNOWN & ~info.mediaModes) != 0)
-                    n.fail(QStringLiteral("mediaMode"),
-                           QStringLiteral("the device does not carry this media mode"));
-                d.bearerMode =
-                    n.flags(QStringLiteral("bearerMode"), bearerModes(), LINEBEARERMODE_VOICE);
-                const bool blocked = n.boolean(QStringLiteral("blocked"), false);
-                const bool outOfArea = n.boolean(QStringLiteral("outOfArea"), false);
-                d.parties[Caller] = party(n, QStringLiteral("caller"), blocked, outOfArea);
-                d.parties[Called] = party(n, QStringLiteral("called"));
-                d.parties[Connected] = party(n, QStringLiteral("connected"));
-                d.parties[Redirection] = party(n, QStringLiteral("redirection"));
-                d.parties[Redirecting] = party(n, QStringLiteral("redirecting"));
-                d.comment = n.text(QStringLiteral("comment")).toStdString();
-                e.state = state(n, QStringLiteral("state"), LINECALLSTATE_OFFERING);
-                e.mode = mode(n, e.state);
-            } else if (kind == QLatin1String("callState")) {
-                e.kind = EventKind::CallState;
-                e.call = call(n, suffix, false);
-                if (!n.has(QStringLiteral("state")))
-                    n.fail(QStringLiteral("state"), QStringLiteral("missing"));
-                e.state = state(n, QStringLiteral("state"), 0);
-                e.mode = mode(n, e.state);
-            } else if (kind == QLatin1String("callerInfo") || kind == QLatin1String("partyInfo")) {
-                e.kind = EventKind::PartyInfo;
-                e.call = call(n, suffix, false);
-                static const QStringList partyNames{"caller", "called", "connected", "redirection",
-                                                    "redirecting"};
-                const QString which = n.text(QStringLiteral("party"), QStringLiteral("caller"));
-                const auto p = partyNames.indexOf(which);
-                if (p < 0)
-                    n.fail(QStringLiteral("party"),
-                           QStringLiteral("unknown party '%1' (expected %2)")
-                               .arg(which, partyNames.join(QStringLiteral(", "))));
-                e.party = static_cast<PartyIndex>(p);
-                PartyData pd;
-                pd.number = n.text(QStringLiteral("number")).toStdString();
-                pd.name = n.text(QStringLiteral("name")).toStdString();
-                const bool blocked = n.boolean(QStringLiteral("blocked"), false);
-                const bool outOfArea = n.boolean(QStringLiteral("outOfArea"), false);
-                pd.flags = n.flags(QStringLiteral("flags"), partyFlags(), 0);
-                if (pd.flags == 0) {
-                    pd.flags = (blocked ? LINECALLPARTYID_BLOCKED : 0) |
-                               (outOfArea ? LINECALLPARTYID_OUTOFAREA : 0);
-                    if (pd.flags == 0)
-                        pd.flags = (pd.number.empty() ? 0 : LINECALLPARTYID_ADDRESS) |
-                                   (pd.name.empty() ? 0 : LINECALLPARTYID_NAME);
-                    if (pd.flags == 0)
-                        pd.flags = LINECALLPARTYID_UNKNOWN;
-                }
-                e.partyData = pd;
-            } else if (kind == QLatin1String("ring")) {
-                e.kind = EventKind::Ring;
-                e.count = static_cast<DWORD>(n.integer(QStringLiteral("count"), 1, 0));
-                e.ringMode = static_cast<DWORD>(n.integer(QStringLiteral("ringMode"), 1, 0));
-            } else if (kind == QLatin1String("digits")) {
-                e.kind = EventKind::Digits;
-                e.call = call(n, suffix, false);
-                e.digits = n.requiredText(QStringLiteral("digits"));
-                for (QChar c : e.digits)
-                    if (!QStringLiteral("0123456789ABCDabcd*#").contains(c))
-                        n.fail(QStringLiteral("digits"),
-                               QStringLiteral("'%1' is not a digit").arg(c));
-                e.digitMode = n.flags(QStringLiteral("mode"), digitModes(), LINEDIGITMODE_DTMF);
-                if (e.digitMode != LINEDIGITMODE_DTMF && e.digitMode != LINEDIGITMODE_PULSE)
-                    n.fail(QStringLiteral("mode"), QStringLiteral("expected DTMF or PULSE"));
-            } else if (kind == QLatin1String("tone")) {
-                e.kind = EventKind::Tone;
-                e.call = call(n, suffix, false);
-                const QJsonArray f = n.array(QStringLiteral("frequencies"));
-                if (f.isEmpty() || f.size() > 3)
-                    n.fail(QStringLiteral("frequencies"),
-                           QStringLiteral("expected one to three frequencies"));
-                for (qsizetype k = 0; k < f.size(); ++k)
-                    e.frequencies[k] = static_cast<DWORD>(Node::integerOf(
-                        f[k], n.at(QStringLiteral("frequencies[%1]").arg(k)), 1, 100000));
-            } else if (kind == QLatin1String("mediaMode")) {
-                e.kind = EventKind::MediaMode;
-                e.call = call(n, suffix, false);
-                if (!n.has(QStringLiteral("mediaMode")))
-                    n.fail(QStringLiteral("mediaMode"), QStringLiteral("missing"));
-                e.mediaMode = n.flags(QStringLiteral("mediaMode"), mediaModes(), 0);
-            } else if (kind == QLatin1String("lineClose")) {
-                e.kind = EventKind::LineClose;
-            } else if (kind == QLatin1String("lineDisconnected")) {
-                e.kind = EventKind::LineDisconnected;
-            } else if (kind == QLatin1String("lineConnected")) {
-                e.kind = EventKind::LineConnected;
-            } else if (kind == QLatin1String("lineDevState")) {
-                e.kind = EventKind::LineDevState;
-                e.state = n.flags(QStringLiteral("state"), lineStates(), 0);
-                e.params[1] = static_cast<DWORD>(n.integer(QStringLiteral("param2"), 0));
-                e.params[2] = static_cast<DWORD>(n.integer(QStringLiteral("param3"), 0));
-                if (e.state == 0)
-                    n.fail(QStringLiteral("state"), QStringLiteral("missing"));
-            } else if (kind == QLatin1String("addressState")) {
-                e.kind = EventKind::AddressState;
-                e.addressId =
-                    static_cast<DWORD>(n.integer(QStringLiteral("address"), 0, 0,
-                                                 static_cast<qint64>(info.addresses.size()) - 1));
-                e.state = n.flags(QStringLiteral("state"), addressStates(), 0);
-                if (e.state == 0)
-                    n.fail(QStringLiteral("state"), QStringLiteral("missing"));
-            } else if (kind == QLatin1String("devSpecific")) {
-                e.kind = EventKind::DevSpecific;
-                for (int k = 0; k < 3; ++k)
-                    e.params[k] =
-                        static_cast<DWORD>(n.integer(QStringLiteral("param%1").arg(k + 1), 0));
-            } else {
-                n.fail(QStringLiteral("event"),
-                       QStringLiteral("unknown event '%1' (expected newCall, callState, "
-                                      "callerInfo, partyInfo, ring, digits, tone, mediaMode, "
-                                      "lineClose, lineDisconnected, lineConnected, lineDevState, "
-                                      "addressState or devSpecific)")
-                           .arg(kind));
-            }
-            n.finish();
-            out.push_back(std::move(e));
+            block.items.push_back({at, order, static_cast<quint32>(block.events.size()), false});
+            block.events.push_back(event(n, names));
+            block.events.back().at = at;
+            ++order;
         }
+        std::stable_sort(block.items.begin(), block.items.end(),
+                         [](const TimelineItem& a, const TimelineItem& b) { return a.at < b.at; });
+        block.copySize = order;
+    }
+
+    // What each event reads beside "at" and "event".
+    void newCall(Node& n, TimelineEvent& e, Names& names) {
+        e.call = call(n, names, true);
+        CallData& d = e.data;
+        d.addressId = static_cast<DWORD>(n.integer(QStringLiteral("address"), 0, 0,
+                                                   static_cast<qint64>(info.addresses.size()) - 1));
+        d.origin = n.flags(QStringLiteral("origin"), origins(), LINECALLORIGIN_EXTERNAL);
+        d.reason = n.flags(QStringLiteral("reason"), reasons(), LINECALLREASON_DIRECT);
+        d.mediaMode = n.flags(QStringLiteral("mediaMode"), mediaModes(),
+                              (info.mediaModes & LINEMEDIAMODE_INTERACTIVEVOICE)
+                                  ? LINEMEDIAMODE_INTERACTIVEVOICE
+                                  : (info.mediaModes & (~info.mediaModes + 1)));
+        if ((d.mediaMode & ~LINEMEDIAMODE_UNKNOWN & ~info.mediaModes) != 0)
+            n.fail(QStringLiteral("mediaMode"),
+                   QStringLiteral("the device does not carry this media mode"));
+        d.bearerMode = n.flags(QStringLiteral("bearerMode"), bearerModes(), LINEBEARERMODE_VOICE);
+        const bool blocked = n.boolean(QStringLiteral("blocked"), false);
+        const bool outOfArea = n.boolean(QStringLiteral("outOfArea"), false);
+        d.parties[Caller] = party(n, QStringLiteral("caller"), blocked, outOfArea);
+        d.parties[Called] = party(n, QStringLiteral("called"));
+        d.parties[Connected] = party(n, QStringLiteral("connected"));
+        d.parties[Redirection] = party(n, QStringLiteral("redirection"));
+        d.parties[Redirecting] = party(n, QStringLiteral("redirecting"));
+        d.comment = n.text(QStringLiteral("comment")).toStdString();
+        e.state = state(n, QStringLiteral("state"), LINECALLSTATE_OFFERING);
+        e.mode = mode(n, e.state);
+    }
+    void callState(Node& n, TimelineEvent& e, Names& names) {
+        e.call = call(n, names, false);
+        if (!n.has(QStringLiteral("state")))
+            n.fail(QStringLiteral("state"), QStringLiteral("missing"));
+        e.state = state(n, QStringLiteral("state"), 0);
+        e.mode = mode(n, e.state);
+    }
+    void partyInfo(Node& n, TimelineEvent& e, Names& names) {
+        e.call = call(n, names, false);
+        static const QStringList partyNames{"caller", "called", "connected", "redirection",
+                                            "redirecting"};
+        const QString which = n.text(QStringLiteral("party"), QStringLiteral("caller"));
+        const auto p = partyNames.indexOf(which);
+        if (p < 0)
+            n.fail(QStringLiteral("party"), QStringLiteral("unknown party '%1' (expected %2)")
+                                                .arg(which, partyNames.join(QStringLiteral(", "))));
+        e.party = static_cast<PartyIndex>(p);
+        PartyData pd;
+        pd.number = n.text(QStringLiteral("number")).toStdString();
+        pd.name = n.text(QStringLiteral("name")).toStdString();
+        const bool blocked = n.boolean(QStringLiteral("blocked"), false);
+        const bool outOfArea = n.boolean(QStringLiteral("outOfArea"), false);
+        pd.flags = n.flags(QStringLiteral("flags"), partyFlags(), 0);
+        if (pd.flags == 0) {
+            pd.flags = (blocked ? LINECALLPARTYID_BLOCKED : 0) |
+                       (outOfArea ? LINECALLPARTYID_OUTOFAREA : 0);
+            if (pd.flags == 0)
+                pd.flags = (pd.number.empty() ? 0 : LINECALLPARTYID_ADDRESS) |
+                           (pd.name.empty() ? 0 : LINECALLPARTYID_NAME);
+            if (pd.flags == 0)
+                pd.flags = LINECALLPARTYID_UNKNOWN;
+        }
+        e.partyData = pd;
+    }
+    void ring(Node& n, TimelineEvent& e, Names&) {
+        e.count = static_cast<DWORD>(n.integer(QStringLiteral("count"), 1, 0));
+        e.ringMode = static_cast<DWORD>(n.integer(QStringLiteral("ringMode"), 1, 0));
+    }
+    void digits(Node& n, TimelineEvent& e, Names& names) {
+        e.call = call(n, names, false);
+        e.digits = n.requiredText(QStringLiteral("digits"));
+        for (QChar c : e.digits)
+            if (!QStringLiteral("0123456789ABCDabcd*#").contains(c))
+                n.fail(QStringLiteral("digits"), QStringLiteral("'%1' is not a digit").arg(c));
+        e.digitMode = n.flags(QStringLiteral("mode"), digitModes(), LINEDIGITMODE_DTMF);
+        if (e.digitMode != LINEDIGITMODE_DTMF && e.digitMode != LINEDIGITMODE_PULSE)
+            n.fail(QStringLiteral("mode"), QStringLiteral("expected DTMF or PULSE"));
+    }
+    void tone(Node& n, TimelineEvent& e, Names& names) {
+        e.call = call(n, names, false);
+        const QJsonArray f = n.array(QStringLiteral("frequencies"));
+        if (f.isEmpty() || f.size() > 3)
+            n.fail(QStringLiteral("frequencies"),
+                   QStringLiteral("expected one to three frequencies"));
+        for (qsizetype k = 0; k < f.size(); ++k)
+            e.frequencies[k] = static_cast<DWORD>(
+                Node::integerOf(f[k], n.at(QStringLiteral("frequencies[%1]").arg(k)), 1, 100000));
+    }
+    void mediaMode(Node& n, TimelineEvent& e, Names& names) {
+        e.call = call(n, names, false);
+        if (!n.has(QStringLiteral("mediaMode")))
+            n.fail(QStringLiteral("mediaMode"), QStringLiteral("missing"));
+        e.mediaMode = n.flags(QStringLiteral("mediaMode"), mediaModes(), 0);
+    }
+    void lineDevState(Node& n, TimelineEvent& e, Names&) {
+        e.state = n.flags(QStringLiteral("state"), lineStates(), 0);
+        e.params[1] = static_cast<DWORD>(n.integer(QStringLiteral("param2"), 0));
+        e.params[2] = static_cast<DWORD>(n.integer(QStringLiteral("param3"), 0));
+        if (e.state == 0)
+            n.fail(QStringLiteral("state"), QStringLiteral("missing"));
+    }
+    void addressState(Node& n, TimelineEvent& e, Names&) {
+        e.addressId = static_cast<DWORD>(n.integer(QStringLiteral("address"), 0, 0,
+                                                   static_cast<qint64>(info.addresses.size()) - 1));
+        e.state = n.flags(QStringLiteral("state"), addressStates(), 0);
+        if (e.state == 0)
+            n.fail(QStringLiteral("state"), QStringLiteral("missing"));
+    }
+    void devSpecific(Node& n, TimelineEvent& e, Names&) {
+        for (int k = 0; k < 3; ++k)
+            e.params[k] = static_cast<DWORD>(n.integer(QStringLiteral("param%1").arg(k + 1), 0));
+    }
+    void nothingMore(Node&, TimelineEvent&, Names&) {}
+
+    struct EventType {
+        const char* name;
+        EventKind kind;
+        void (TimelineReader::*parse)(Node&, TimelineEvent&, Names&);
+    };
+    static constexpr EventType EventTypes[] = {
+        {"newCall", EventKind::NewCall, &TimelineReader::newCall},
+        {"callState", EventKind::CallState, &TimelineReader::callState},
+        {"callerInfo", EventKind::PartyInfo, &TimelineReader::partyInfo},
+        {"partyInfo", EventKind::PartyInfo, &TimelineReader::partyInfo},
+        {"ring", EventKind::Ring, &TimelineReader::ring},
+        {"digits", EventKind::Digits, &TimelineReader::digits},
+        {"tone", EventKind::Tone, &TimelineReader::tone},
+        {"mediaMode", EventKind::MediaMode, &TimelineReader::mediaMode},
+        {"lineClose", EventKind::LineClose, &TimelineReader::nothingMore},
+        {"lineDisconnected", EventKind::LineDisconnected, &TimelineReader::nothingMore},
+        {"lineConnected", EventKind::LineConnected, &TimelineReader::nothingMore},
+        {"lineDevState", EventKind::LineDevState, &TimelineReader::lineDevState},
+        {"addressState", EventKind::AddressState, &TimelineReader::addressState},
+        {"devSpecific", EventKind::DevSpecific, &TimelineReader::devSpecific},
+    };
+
+    // "a, b, c or d": the event names for the error text.
+    static QString eventNames() {
+        QStringList names;
+        for (const EventType& t : EventTypes)
+            names.append(QString::fromLatin1(t.name));
+        const QString last = names.takeLast();
+        return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+    }
+
+    TimelineEvent event(Node& n, Names& names) {
+        TimelineEvent e;
+        const QString kind = n.requiredText(QStringLiteral("event"));
+        const auto* type = std::ranges::find_if(
+            EventTypes, [&](const EventType& t) { return kind == QLatin1String(t.name); });
+        if (type == std::end(EventTypes))
+            n.fail(QStringLiteral("event"),
+                   QStringLiteral("unknown event '%1' (expected %2)").arg(kind, eventNames()));
+        e.kind = type->kind;
+        (this->*type->parse)(n, e, names);
+        n.finish();
+        return e;
     }
 };
 
@@ -679,10 +764,8 @@ ScenarioDevice device(Node& n, DWORD index) {
         n.fail(QStringLiteral("outgoingResult"),
                QStringLiteral("unknown result '%1' (expected connected, busy or noAnswer)")
                    .arg(outgoing));
-    TimelineReader reader{d.timeline, {}, info};
-    reader.read(n.array(QStringLiteral("timeline")), n.at(QStringLiteral("timeline")), 0, {});
-    std::stable_sort(d.timeline.begin(), d.timeline.end(),
-                     [](const TimelineEvent& a, const TimelineEvent& b) { return a.at < b.at; });
+    TimelineReader reader{info};
+    reader.read(n.array(QStringLiteral("timeline")), n.at(QStringLiteral("timeline")), d.timeline);
     n.finish();
     return d;
 }
@@ -707,12 +790,19 @@ ParseResult parseScenario(const QByteArray& json, const QString& fileName) {
         return result;
     }
     try {
+        // The whole expansion is counted before anything is built, so a few hundred bytes
+        // cannot ask for hours of work.
+        const QJsonArray devices = doc.object().value(QLatin1String("devices")).toArray();
+        qint64 total = 0;
+        for (qsizetype i = 0; i < devices.size(); ++i)
+            total += expansion(devices[i].toObject().value(QLatin1String("timeline")).toArray(),
+                               QStringLiteral("devices[%1].timeline").arg(i), total);
         Node root(doc.object(), QString());
         Scenario s;
         s.lineInitializeExA = root.boolean(QStringLiteral("lineInitializeExA"), true);
-        const QJsonArray devices = root.array(QStringLiteral("devices"));
-        for (qsizetype i = 0; i < devices.size(); ++i) {
-            Node d = element(devices, i, QStringLiteral("devices"));
+        const QJsonArray deviceList = root.array(QStringLiteral("devices"));
+        for (qsizetype i = 0; i < deviceList.size(); ++i) {
+            Node d = element(deviceList, i, QStringLiteral("devices"));
             s.devices.push_back(device(d, static_cast<DWORD>(i)));
         }
         root.finish();

@@ -29,10 +29,12 @@ enum class EventKind {
     DevSpecific
 };
 
+// One event as the scenario writes it. Inside a repeat block it is stored once and played once
+// per copy; its time is relative to the start of the copy (or of the timeline).
 struct TimelineEvent {
     qint64 at = 0;
     EventKind kind = EventKind::Ring;
-    QString call; // the scenario's name of the call (repeated blocks make it unique)
+    int call = -1; // the call's slot in its block: a name stands for one call per copy
     CallData data;
     DWORD state = 0;
     DWORD mode = 0;
@@ -48,12 +50,36 @@ struct TimelineEvent {
     DWORD params[3] = {0, 0, 0};
 };
 
+struct TimelineBlock;
+
+// An entry of a block in play order: an event or a nested block.
+struct TimelineItem {
+    qint64 at = 0;     // relative to the start of the copy
+    qint64 order = 0;  // events played before it in one copy (ties in time play in file order)
+    quint32 index = 0; // into the block's events or blocks
+    bool isBlock = false;
+};
+
+// A block of events played `times` times, copy k starting k × `every` ms after the first. The
+// timeline itself is a block played once. Copies are never stored: the player generates them
+// as the clock reaches them, so a large repeat costs no more memory than its text.
+struct TimelineBlock {
+    quint32 id = 0; // unique in the device: with a copy's first event it names the copy
+    qint64 at = 0;  // start of the first copy, relative to the enclosing copy
+    qint64 times = 1;
+    qint64 every = 0;
+    qint64 copySize = 0; // events one copy plays, nested copies included
+    std::vector<TimelineEvent> events;
+    std::vector<TimelineBlock> blocks; // only blocks that play at least one event
+    std::vector<TimelineItem> items;   // events and blocks, sorted by time, stable
+};
+
 enum class OutgoingResult { Connected, Busy, NoAnswer };
 
 struct ScenarioDevice {
     DeviceInfo info;
-    std::vector<TimelineEvent> timeline; // sorted by time, stable
-    qint64 callStepMs = 0;               // pause between the states of a call-control sequence
+    TimelineBlock timeline;
+    qint64 callStepMs = 0; // pause between the states of a call-control sequence
     OutgoingResult outgoing = OutgoingResult::Connected;
 };
 
@@ -68,8 +94,9 @@ struct ParseResult {
     LONG code = 0; // LINEERR_NODRIVER (unreadable) or LINEERR_INIFILECORRUPT (bad content)
 };
 
-// The largest number of timeline events a scenario may expand to (repeat blocks included).
-inline constexpr qsizetype MaxTimelineEvents = 2'000'000;
+// The largest number of timeline events a scenario may expand to, all devices together. Every
+// copy of a repeat block counts at least one, so empty copies cannot run up the work unseen.
+inline constexpr qint64 MaxTimelineEvents = 2'000'000;
 
 ParseResult parseScenario(const QByteArray& json, const QString& fileName);
 ParseResult loadScenario(const QString& path);

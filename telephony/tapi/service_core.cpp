@@ -8,6 +8,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <iterator>
 
 #include "telephony/tapi/provider_registry.h"
 #include "telephony/tapi/service.h"
@@ -286,8 +287,10 @@ LONG Service::open(HLINEAPP app, DWORD deviceId, LPHLINE lineOut, DWORD apiVersi
     if (!d)
         return LINEERR_BADDEVICEID;
     const DeviceInfo& info = d->provider->info();
-    if (apiVersion < std::max(LowestVersion, info.lowApiVersion) ||
-        apiVersion > std::min(HighestVersion, info.highApiVersion))
+    // Only a version that negotiation could have agreed on opens the line.
+    if (info.negotiateError != 0 ||
+        std::ranges::find(KnownVersions, apiVersion) == std::end(KnownVersions) ||
+        apiVersion < info.lowApiVersion || apiVersion > info.highApiVersion)
         return LINEERR_INCOMPATIBLEAPIVERSION;
     if (extVersion != 0 && (extVersion < info.lowExtVersion || extVersion > info.highExtVersion))
         return LINEERR_INCOMPATIBLEEXTVERSION;

@@ -7,6 +7,7 @@
 
 #include "telephony/tapi/scenario.h"
 #include "telephony/tapi/service_provider.h"
+#include "telephony/tapi/timeline_player.h"
 
 namespace tapi::sim {
 
@@ -22,7 +23,7 @@ public:
 
     // Direct injection (tapisim); the service's lock is held by the caller.
     DWORD injectCall(const CallData& data, DWORD state, DWORD mode);
-    void runEvent(const TimelineEvent& event);
+    void runEvent(const TimelineEvent& event, CopyId copy = {});
     bool timelineFinished() const;
     DeviceHost* host() const;
     DWORD deviceId() const;

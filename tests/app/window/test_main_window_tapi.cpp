@@ -388,6 +388,8 @@ private Q_SLOTS:
 
         w.find<QCheckBox>("RzCheckBox10")->click();
 
+        // A device whose version negotiation fails is refused by lineOpen as well, never
+        // taken for a data modem.
         QVERIFY(!line->Device()->Active());
         QCOMPARE(line->Error()->Number(), LONG(LINEERR_INCOMPATIBLEAPIVERSION));
         QCOMPARE(w.dialogs->boxes,
