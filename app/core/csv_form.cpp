@@ -3,6 +3,7 @@
 #include "app/core/atomic_write.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -396,6 +397,12 @@ bool CsvForm::parse(QByteArray bytes, int minColumns, TextTable& out, QString* e
 }
 
 bool CsvForm::read(const QString& path, int minColumns, TextTable& out, QString* error) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        if (error)
+            *error = QStringLiteral("Not a regular file");
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
@@ -481,7 +488,7 @@ QByteArray CsvForm::toBytes(const TextTable& table, int firstRow) {
     return out;
 }
 
-bool CsvForm::write(const QString& path, const TextTable& table, QString* error) {
+bool CsvForm::write(const QString& path, const TextTable& table, QString* error, qint64* size) {
     // Written in pieces: no second copy of a long log in memory.
     AtomicFileWriter writer(path);
     const bool ok =
@@ -490,7 +497,25 @@ bool CsvForm::write(const QString& path, const TextTable& table, QString* error)
         writer.commit();
     if (!ok && error)
         *error = writer.errorString();
+    if (ok && size)
+        *size = writer.written();
     return ok;
+}
+
+bool CsvForm::isWrittenForm(const TextTable& table) {
+    const char* const text = table.textData();
+    const std::size_t textSize = table.textSize();
+    std::size_t expected = 0;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const auto line = table.verbatimLine(r);
+        if (!line || line->start != expected || table.cellCountOf(r) != table.columnCount())
+            return false;
+        const std::size_t end = std::size_t{line->start} + line->size;
+        if (end + 2 > textSize || text[end] != '\r' || text[end + 1] != '\n')
+            return false;
+        expected = end + 2;
+    }
+    return expected == textSize;
 }
 
 QStringList CsvForm::splitLine(QByteArrayView line, std::optional<char> separator) {
