@@ -373,10 +373,13 @@ bool CsvForm::parse(QByteArray bytes, int minColumns, TextTable& out, QString* e
     TextTable table(minColumns);
     const qsizetype n = bytes.size();
     table.adoptBuffer(std::move(bytes));
+    // With room to spare for the rows that the run adds (a log keeps growing): memory that is
+    // reserved but not yet used costs address space only.
+    const auto withRoom = [](std::size_t count) { return count + count / 4 + 64; };
     table.reserve(
-        static_cast<std::size_t>(lines),
-        std::min(static_cast<std::size_t>(lines) * static_cast<std::size_t>(fieldsPerLine),
-                 static_cast<std::size_t>(n + lines)));
+        withRoom(static_cast<std::size_t>(lines)),
+        withRoom(std::min(static_cast<std::size_t>(lines) * static_cast<std::size_t>(fieldsPerLine),
+                          static_cast<std::size_t>(n + lines))));
     char* d = table.bufferData();
     qsizetype pos = 0;
     while (pos < n) {
