@@ -3,6 +3,7 @@
 #include "app/core/atomic_write.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -372,10 +373,13 @@ bool CsvForm::parse(QByteArray bytes, int minColumns, TextTable& out, QString* e
     TextTable table(minColumns);
     const qsizetype n = bytes.size();
     table.adoptBuffer(std::move(bytes));
+    // With room to spare for the rows that the run adds (a log keeps growing): memory that is
+    // reserved but not yet used costs address space only.
+    const auto withRoom = [](std::size_t count) { return count + count / 4 + 64; };
     table.reserve(
-        static_cast<std::size_t>(lines),
-        std::min(static_cast<std::size_t>(lines) * static_cast<std::size_t>(fieldsPerLine),
-                 static_cast<std::size_t>(n + lines)));
+        withRoom(static_cast<std::size_t>(lines)),
+        withRoom(std::min(static_cast<std::size_t>(lines) * static_cast<std::size_t>(fieldsPerLine),
+                          static_cast<std::size_t>(n + lines))));
     char* d = table.bufferData();
     qsizetype pos = 0;
     while (pos < n) {
@@ -396,6 +400,12 @@ bool CsvForm::parse(QByteArray bytes, int minColumns, TextTable& out, QString* e
 }
 
 bool CsvForm::read(const QString& path, int minColumns, TextTable& out, QString* error) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        if (error)
+            *error = QStringLiteral("Not a regular file");
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
@@ -481,7 +491,7 @@ QByteArray CsvForm::toBytes(const TextTable& table, int firstRow) {
     return out;
 }
 
-bool CsvForm::write(const QString& path, const TextTable& table, QString* error) {
+bool CsvForm::write(const QString& path, const TextTable& table, QString* error, qint64* size) {
     // Written in pieces: no second copy of a long log in memory.
     AtomicFileWriter writer(path);
     const bool ok =
@@ -490,7 +500,25 @@ bool CsvForm::write(const QString& path, const TextTable& table, QString* error)
         writer.commit();
     if (!ok && error)
         *error = writer.errorString();
+    if (ok && size)
+        *size = writer.written();
     return ok;
+}
+
+bool CsvForm::isWrittenForm(const TextTable& table) {
+    const char* const text = table.textData();
+    const std::size_t textSize = table.textSize();
+    std::size_t expected = 0;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const auto line = table.verbatimLine(r);
+        if (!line || line->start != expected || table.cellCountOf(r) != table.columnCount())
+            return false;
+        const std::size_t end = std::size_t{line->start} + line->size;
+        if (end + 2 > textSize || text[end] != '\r' || text[end + 1] != '\n')
+            return false;
+        expected = end + 2;
+    }
+    return expected == textSize;
 }
 
 QStringList CsvForm::splitLine(QByteArrayView line, std::optional<char> separator) {

@@ -31,14 +31,22 @@ public:
     // (empty file, file too large) returns false with the message in *error; out is untouched.
     static bool parse(QByteArray bytes, int minColumns, TextTable& out, QString* error = nullptr);
 
-    // Reads the file at path as parse() does.
+    // Reads the file at path as parse() does. Only a regular file is opened: a folder, device,
+    // pipe or socket is an error, so that reading never blocks or consumes what is not a file.
     static bool read(const QString& path, int minColumns, TextTable& out, QString* error = nullptr);
 
     // The CSV bytes of rows [firstRow, rowCount) of the table, every column of the table.
     static QByteArray toBytes(const TextTable& table, int firstRow = 0);
 
-    // Writes the table atomically; on failure the previous file stays whole.
-    static bool write(const QString& path, const TextTable& table, QString* error = nullptr);
+    // Writes the table atomically; on failure the previous file stays whole. *size, when
+    // given, gets the size of the written file.
+    static bool write(const QString& path, const TextTable& table, QString* error = nullptr,
+                      qint64* size = nullptr);
+
+    // True when the table's text is, byte for byte, what write() would give for it: every row
+    // still its line as read, in order, each ending in "\r\n", with every column. Rows can
+    // then be appended to the file it was read from without rewriting it.
+    static bool isWrittenForm(const TextTable& table);
 
     // Splits one line with the given separator (for tests and tools): the fields as text.
     static QStringList splitLine(QByteArrayView line, std::optional<char> separator);

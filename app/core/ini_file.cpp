@@ -4,6 +4,7 @@
 #include "app/core/cp1252.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -42,6 +43,12 @@ bool IniFile::load(const QString& path, QString* error) {
     QFile file(path);
     if (!file.exists())
         return true;
+    // A pipe or device would block or never end; a folder is no file either.
+    if (!QFileInfo(path).isFile()) {
+        if (error)
+            *error = QStringLiteral("Not a regular file");
+        return false;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = file.errorString();

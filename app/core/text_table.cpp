@@ -120,20 +120,23 @@ void TextTable::insertEmptyRows(int row, int count) {
     if (count <= 0)
         return;
     row = std::clamp(row, 0, rowCount());
-    m_rows.insert(m_rows.begin() + row, static_cast<std::size_t>(count), Row{0, 0, 0, NoLine});
+    m_rows.insert(static_cast<std::size_t>(row), static_cast<std::size_t>(count),
+                  Row{0, 0, 0, NoLine});
 }
 
 void TextTable::removeRows(int row, int count) {
     if (row < 0 || count <= 0 || row >= rowCount())
         return;
     count = std::min(count, rowCount() - row);
-    const auto begin = m_rows.begin() + row;
-    for (auto it = begin; it != begin + count; ++it) {
-        m_deadCells += it->count;
-        for (std::uint32_t i = 0; i < it->count; ++i)
-            m_deadBytes += m_cells[it->first + i].size;
+    const auto begin = static_cast<std::size_t>(row);
+    const auto end = begin + static_cast<std::size_t>(count);
+    for (std::size_t k = begin; k < end; ++k) {
+        const Row& r = m_rows[k];
+        m_deadCells += r.count;
+        for (std::uint32_t i = 0; i < r.count; ++i)
+            m_deadBytes += m_cells[r.first + i].size;
     }
-    m_rows.erase(begin, begin + count);
+    m_rows.erase(begin, end);
     compactIfWasteful();
 }
 
@@ -151,7 +154,7 @@ void TextTable::sortRows(const std::function<bool(int, int)>& less) {
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);
     std::stable_sort(order.begin(), order.end(), less);
-    std::vector<Row> sorted;
+    PodArray<Row> sorted;
     sorted.reserve(m_rows.size());
     for (int i : order)
         sorted.push_back(m_rows[static_cast<std::size_t>(i)]);
@@ -166,6 +169,10 @@ std::size_t TextTable::memoryBytes() const {
 void TextTable::adoptBuffer(QByteArray buffer) {
     clear(m_columns);
     m_text = std::move(buffer);
+    // Room for the text of the rows a run adds, so the first of them does not move it.
+    const qsizetype size = m_text.size();
+    if (m_text.capacity() < size + size / 4 + 4096)
+        m_text.reserve(size + size / 4 + 4096);
 }
 
 void TextTable::reserve(std::size_t rows, std::size_t cells) {
@@ -175,7 +182,7 @@ void TextTable::reserve(std::size_t rows, std::size_t cells) {
 
 void TextTable::appendSlicedRow(const Slice* cells, std::size_t count, std::optional<Slice> line) {
     const std::uint32_t first = static_cast<std::uint32_t>(m_cells.size());
-    m_cells.insert(m_cells.end(), cells, cells + count);
+    m_cells.append(cells, cells + count);
     m_rows.push_back(Row{first, static_cast<std::uint32_t>(count), line ? line->start : 0,
                          line ? line->size : NoLine});
     ensureColumns(static_cast<int>(count));
@@ -192,7 +199,7 @@ void TextTable::compactIfWasteful() {
         return;
     QByteArray text;
     text.reserve(static_cast<qsizetype>(liveBytes));
-    std::vector<Slice> cells;
+    PodArray<Slice> cells;
     cells.reserve(liveCells);
     for (Row& r : m_rows) {
         const std::uint32_t first = static_cast<std::uint32_t>(cells.size());

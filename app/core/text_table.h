@@ -4,6 +4,8 @@
 // buffer in Windows-1252, rows are slices of one cell array. A line break inside a cell is kept
 // as the single byte 0x0B, the form the CSV files use; cell() gives it back as "\r\n".
 
+#include "app/core/pod_array.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -96,8 +98,9 @@ private:
     void compactIfWasteful();
 
     QByteArray m_text;
-    std::vector<Slice> m_cells;
-    std::vector<Row> m_rows;
+    // Grown by realloc, so a long table grows without being copied.
+    PodArray<Slice> m_cells;
+    PodArray<Row> m_rows;
     int m_columns = 0;
     std::size_t m_deadBytes = 0;
     std::size_t m_deadCells = 0;

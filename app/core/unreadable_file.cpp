@@ -4,7 +4,8 @@
 #include <QFileInfo>
 
 QString setAsideUnreadableFile(const QString& path, const QDateTime& when) {
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || info.size() == 0)
         return {};
     const QString base =
         path + QStringLiteral(".unreadable-") + when.toString(QStringLiteral("yyyyMMdd-hhmmss"));

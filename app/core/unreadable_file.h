@@ -8,7 +8,8 @@
 #include <QString>
 
 // Renames the file at path to "<path>.unreadable-<yyyyMMdd-hhmmss>" (a counter is added when
-// that name is taken). Returns the new name, or an empty text when there was no file or the
-// rename failed.
+// that name is taken). Only a regular file with contents is moved: an empty file is read as an
+// empty log or phonebook, and a folder, device, pipe or socket is not the program's to move (no
+// save replaces it either). Returns the new name, or an empty text when nothing was moved.
 QString setAsideUnreadableFile(const QString& path,
                                const QDateTime& when = QDateTime::currentDateTime());

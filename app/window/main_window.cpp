@@ -87,8 +87,8 @@ void TForm1::FormCreate() {
     RzCheckBox10->setChecked(Tapi.Connect);
     Label9->setText(Tapi.DeviceName.isEmpty() ? QStringLiteral("<select>") : Tapi.DeviceName);
 
-    // Created after loading, so the loaded log is not written back at once.
-    m_autosave = new LogAutosave(m_log, logFilePath(), this);
+    // Started after loading, so the loaded log is not written back at once.
+    startLogAutosave();
 
     etLine1->setEnabled(true); // whether or not the TAPI source is switched on
     if (Tapi.Connect)
@@ -121,12 +121,17 @@ void TForm1::FormDestroy() {
     Timer1->stop();
     m_tapiRetry->stop();
     // Each file is saved on its own, so one failure does not cost the others.
+    QStringList failures;
     QString error;
     if (!SaveSettings(&error))
-        qWarning("VORBEL: settings not saved: %s", qUtf8Printable(error));
+        failures << QStringLiteral("settings not saved (%1): %2").arg(settingsFilePath(), error);
     if (!SaveLog(&error))
-        qWarning("VORBEL: call log not saved: %s", qUtf8Printable(error));
-    SavePhonebook(); // an empty path means no phonebook to write
+        failures << QStringLiteral("call log not saved (%1): %2").arg(logFilePath(), error);
+    // An empty path means no phonebook to write.
+    if (!RzButtonEdit1->text().isEmpty() && !SavePhonebook(&error))
+        failures
+            << QStringLiteral("phonebook not saved (%1): %2").arg(RzButtonEdit1->text(), error);
+    reportUnsavedFiles(failures);
 }
 
 void TForm1::showEvent(QShowEvent* event) {

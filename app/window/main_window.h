@@ -94,6 +94,9 @@ public:
     bool LoadLog(QString* error = nullptr);
     bool SaveLog(QString* error = nullptr);
     void UpdateLineColumn();
+    // The log autosave: "FileStatusPane" and standard error tell when it fails and when the
+    // log is saved again.
+    LogAutosave* logAutosave() const { return m_autosave; }
     void BtnDeleteClick();
 
     // Phonebook.
@@ -171,6 +174,13 @@ private:
     void appendTrace(const QStringList& lines);
     // Re-arms the poll timer after a pause, unless closing has begun or a poll is waiting.
     void resumePolling();
+    // Starts the log autosave on the loaded log and shows its failures.
+    void startLogAutosave();
+    void showLogSaveFailure(const QString& error);
+    void showLogSavedAgain();
+    // The files that could not be written at the end of the run: standard error, and a
+    // message for the user.
+    void reportUnsavedFiles(const QStringList& failures);
 
     std::shared_ptr<DialogService> m_dialogs;
     QStringList m_args;
@@ -224,6 +234,7 @@ private:
     QLabel* RzStatusPane1 = nullptr;
     QLabel* RzStatusPane2 = nullptr;
     QLabel* RzVersionInfoStatus1 = nullptr;
+    QLabel* FileStatusPane = nullptr;
 
     std::function<int(TFormDlgLineSelection&)> m_lineSelectionRunner;
     RetrySchedule* m_tapiRetry = nullptr;

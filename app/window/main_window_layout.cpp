@@ -363,6 +363,10 @@ void TForm1::buildStatusBar() {
     RzVersionInfoStatus1->setFixedWidth(73);
     RzVersionInfoStatus1->setAlignment(Qt::AlignCenter);
     RzVersionInfoStatus1->setText(QStringLiteral(VORBEL_VERSION_STRING));
+    // Shown only while a file cannot be written, so that the user knows calls are at risk.
+    FileStatusPane = named(new QLabel(RzStatusBar1), "FileStatusPane");
+    FileStatusPane->setVisible(false);
+    RzStatusBar1->addPermanentWidget(FileStatusPane);
     RzStatusBar1->addPermanentWidget(RzStatusPane2, 1);
     RzStatusBar1->addPermanentWidget(RzStatusPane1);
     RzStatusBar1->addPermanentWidget(RzVersionInfoStatus1);

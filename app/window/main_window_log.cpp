@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTime>
@@ -64,6 +65,42 @@ bool TForm1::LoadLog(QString* error) {
 
 bool TForm1::SaveLog(QString* error) {
     return m_log->save(logFilePath(), error);
+}
+
+void TForm1::startLogAutosave() {
+    m_autosave = new LogAutosave(m_log, logFilePath(), this);
+    connect(m_autosave, &LogAutosave::saveFailed, this, &TForm1::showLogSaveFailure);
+    connect(m_autosave, &LogAutosave::saved, this, &TForm1::showLogSavedAgain);
+}
+
+void TForm1::showLogSaveFailure(const QString& error) {
+    const QString text = QStringLiteral("Log not saved: ") + error;
+    // Standard error once per failure, not at every retry.
+    if (FileStatusPane->text() != text)
+        qWarning("VORBEL: call log not saved (%s): %s, trying again", qUtf8Printable(logFilePath()),
+                 qUtf8Printable(error));
+    FileStatusPane->setText(text);
+    FileStatusPane->setToolTip(logFilePath() + QLatin1Char('\n') + error);
+    FileStatusPane->setVisible(true);
+}
+
+void TForm1::showLogSavedAgain() {
+    if (FileStatusPane->text().isEmpty())
+        return;
+    qInfo("VORBEL: call log saved again (%s)", qUtf8Printable(logFilePath()));
+    FileStatusPane->clear();
+    FileStatusPane->setToolTip({});
+    FileStatusPane->setVisible(false);
+}
+
+void TForm1::reportUnsavedFiles(const QStringList& failures) {
+    if (failures.isEmpty())
+        return;
+    for (const QString& failure : failures)
+        qWarning("VORBEL: %s", qUtf8Printable(failure));
+    m_dialogs->error(this, QStringLiteral("Error"),
+                     QStringLiteral("These files could not be saved:\n") +
+                         failures.join(QLatin1Char('\n')));
 }
 
 void TForm1::BtnDeleteClick() {

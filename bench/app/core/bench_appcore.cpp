@@ -11,9 +11,11 @@
 #include "app/core/atomic_write.h"
 #include "app/core/call_log_model.h"
 #include "app/core/csv_form.h"
+#include "app/core/log_autosave.h"
 #include "app/core/status_page_parser.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,14 +46,18 @@ struct LogFixture {
 
     LogFixture() {
         logPath = dir.filePath(QStringLiteral("log2.csv"));
-        QFile f(logPath);
+        bytes = writeLog(logPath, benchRows());
+    }
+
+    // A log of the given number of rows in the program's own form; returns its size.
+    static qint64 writeLog(const QString& path, int rows) {
+        QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             qFatal("cannot write the benchmark log");
         static const char* const names[] = {"\"\"", "Jansen", "\"Jansen, P.\"", "Bakker B.V.",
                                             "\"de Vries, \"\"Kees\"\"\""};
         static const char* const lines[] = {"Receptie", "\"\"", "lijn 2", "Tapi"};
         QByteArray chunk = "In/Out,Inkomend,Tijd,Nummer,Naam\r\n";
-        const int rows = benchRows();
         for (int i = 0; i < rows; ++i) {
             char row[160];
             const int n = std::snprintf(row, sizeof row, "%s,%s,%02d:%02d,06%08d,%s\r\n",
@@ -63,7 +70,7 @@ struct LogFixture {
             }
         }
         f.write(chunk);
-        bytes = f.size();
+        return f.size();
     }
 };
 
@@ -97,6 +104,14 @@ struct Seconds {
 double cpuNow() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// CPU seconds of this thread: unlike the wall clock, not lengthened by other programs that
+// take the processor on a busy machine.
+double threadCpuNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
@@ -238,6 +253,140 @@ void BM_LogAtomicWriteOfBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_LogAtomicWriteOfBytes)->Unit(benchmark::kMillisecond);
 
+// Bytes this process has handed to write() so far.
+long long writtenBytes() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "wchar:")
+            return value;
+    }
+    return -1;
+}
+
+const QStringList& callRow() {
+    static const QStringList row{QStringLiteral("IN"), QStringLiteral("Tapi"),
+                                 QStringLiteral("06:21"), QStringLiteral("0301234567"),
+                                 QStringLiteral("Jansen, P.")};
+    return row;
+}
+
+// The autosave of one new row with a long log loaded (the argument is the number of rows):
+// appended to the file and flushed to disk. CPU time and bytes written per save; the file
+// must end up as a whole save would write it.
+void BM_LogAutosaveOneNewRow(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log2.csv"));
+    LogFixture::writeLog(path, static_cast<int>(state.range(0)));
+    CallLogModel model;
+    if (!model.load(path)) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    LogAutosave autosave(&model, path, nullptr, 3'600'000);
+    // A log whose lines are not all in written form (a doubled quote) is rewritten once.
+    model.appendRow(callRow());
+    autosave.flush();
+    double cpu = 0;
+    double worstCpu = 0;
+    long long written = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.appendRow(callRow());
+        state.ResumeTiming();
+        const long long before = writtenBytes();
+        bool ok = false;
+        const Seconds s = timed([&] { ok = autosave.flush(); });
+        written += writtenBytes() - before;
+        cpu += s.cpu;
+        worstCpu = std::max(worstCpu, s.cpu);
+        if (!ok || autosave.lastSaveKind() != LogAutosave::SaveKind::Append) {
+            state.SkipWithError("the row was not appended");
+            break;
+        }
+    }
+    const auto saves = static_cast<double>(state.iterations());
+    state.counters["cpu_us_per_save"] = cpu / saves * 1e6;
+    state.counters["worst_cpu_us"] = worstCpu * 1e6;
+    state.counters["bytes_written_per_save"] = static_cast<double>(written) / saves;
+    state.counters["rows"] = static_cast<double>(state.range(0));
+    // The appended file is what a whole save writes.
+    const QString whole = dir.filePath(QStringLiteral("whole.csv"));
+    model.save(whole);
+    QFile a(path);
+    QFile b(whole);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll())
+        state.SkipWithError("the appended file differs from a whole save");
+}
+BENCHMARK(BM_LogAutosaveOneNewRow)
+    ->Arg(10'000)
+    ->Arg(1'000'000)
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
+
+// The same save as it was before appending: the whole log rewritten atomically.
+void BM_LogWholeRewriteOneNewRow(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log2.csv"));
+    LogFixture::writeLog(path, static_cast<int>(state.range(0)));
+    CallLogModel model;
+    model.load(path);
+    double cpu = 0;
+    long long written = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.appendRow(callRow());
+        state.ResumeTiming();
+        const long long before = writtenBytes();
+        cpu += timed([&] { model.save(path); }).cpu;
+        written += writtenBytes() - before;
+    }
+    const auto saves = static_cast<double>(state.iterations());
+    state.counters["cpu_us_per_save"] = cpu / saves * 1e6;
+    state.counters["bytes_written_per_save"] = static_cast<double>(written) / saves;
+}
+BENCHMARK(BM_LogWholeRewriteOneNewRow)
+    ->Arg(10'000)
+    ->Arg(1'000'000)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+// Rows appended one by one right after a long log was loaded: the table must grow without
+// copying itself at any one of them. The slowest append and the 99th percentile.
+void BM_LogAppendAfterLoad(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        CallLogModel model;
+        model.load(fixture().logPath);
+        std::vector<double> us;
+        constexpr int Appends = 20'000;
+        us.reserve(Appends);
+        state.ResumeTiming();
+        double worstCpuUs = 0;
+        for (int i = 0; i < Appends; ++i) {
+            QElapsedTimer t;
+            const double cpu0 = threadCpuNow();
+            t.start();
+            model.appendRow(callRow());
+            us.push_back(static_cast<double>(t.nsecsElapsed()) / 1e3);
+            worstCpuUs = std::max(worstCpuUs, (threadCpuNow() - cpu0) * 1e6);
+        }
+        state.counters["max_cpu_us"] = worstCpuUs;
+        state.PauseTiming();
+        const double second = us[1];
+        state.counters["first_us"] = us[0];
+        state.counters["slowest_at"] =
+            static_cast<double>(std::max_element(us.begin(), us.end()) - us.begin());
+        std::sort(us.begin(), us.end());
+        state.counters["max_us"] = us.back();
+        state.counters["p99_us"] = us[us.size() * 99 / 100];
+        state.counters["second_us"] = second;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LogAppendAfterLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // A status page of about 100 KB with the line elements spread through it, the last ones near
 // the end, as on the phones' own pages.
 QString hundredKilobytePage() {
@@ -295,4 +444,13 @@ BENCHMARK(BM_PageExtractMissingTags)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The autosave's timers need an application object, though none of them fires here.
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

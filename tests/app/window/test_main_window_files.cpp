@@ -1,8 +1,11 @@
 // The window's files and the buttons that change the log and the phonebook: what destruction
 // writes (also when the settings cannot be written), "Wis Log...", "Toevoegen",
-// "Verwijderen...", choosing a phonebook file, and the log saved shortly after each change.
+// "Verwijderen...", choosing a phonebook file, the log saved shortly after each change, paths
+// that are no regular file, and folders that cannot be written.
 
 #include "window_fixture.h"
+
+#include "tests/support/write_protection.h"
 
 #include "app/core/call_log_model.h"
 #include "app/core/phonebook_model.h"
@@ -12,12 +15,16 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocalServer>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+
+#include <sys/stat.h>
 
 class TestMainWindowFiles : public QObject {
     Q_OBJECT
@@ -25,7 +32,13 @@ private Q_SLOTS:
     void destructionWritesAllThreeFiles();
     void failingSettingsWriteStillWritesLogAndPhonebook();
     void logAndPhonebookSurviveARestart();
+    void nonFilesAreLeftAlone_data();
+    void nonFilesAreLeftAlone();
     void unreadableFilesAreSetAsideNotOverwritten();
+    void emptyFilesAreReadAsEmpty();
+    void writableFilesInAnUnwritableFolderAreSaved();
+    void unwritableDataFolderIsShownAndCaughtUp();
+    void logNotSavedAtTheEndIsToldToTheUser();
     void logSavedShortlyAfterANewRow();
     void wisLog_data();
     void wisLog();
@@ -119,32 +132,188 @@ void TestMainWindowFiles::logAndPhonebookSurviveARestart() {
     QCOMPARE(again->phonebookModel()->cell(3, 1), QStringLiteral("Jansen, P."));
 }
 
+void TestMainWindowFiles::nonFilesAreLeftAlone_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::newRow("pipe") << QStringLiteral("pipe");
+    QTest::newRow("socket") << QStringLiteral("socket");
+    QTest::newRow("link to a device") << QStringLiteral("device");
+}
+
+void TestMainWindowFiles::nonFilesAreLeftAlone() {
+    QFETCH(QString, kind);
+    WindowFixture f;
+    const QString log = f.dataPath(QStringLiteral("log2.csv"));
+    const QString book = f.dataPath(QStringLiteral("boek.csv"));
+    QLocalServer logServer;
+    QLocalServer bookServer;
+    for (const QString& path : {log, book}) {
+        if (kind == u"folder") {
+            QVERIFY(QDir().mkpath(path));
+            f.writeFile(path + QStringLiteral("/kept.txt"), "kept");
+        } else if (kind == u"pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == u"socket") {
+            QVERIFY((path == log ? logServer : bookServer).listen(path));
+        } else {
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+        }
+    }
+    const auto kinds = [&] {
+        QStringList result;
+        for (const QString& path : {log, book}) {
+            const QFileInfo info(path);
+            result << QStringLiteral("%1 %2 %3")
+                          .arg(info.isDir())
+                          .arg(info.isFile())
+                          .arg(info.isSymLink());
+        }
+        return result;
+    };
+    const QStringList before = kinds();
+    f.writeSettings("Phonebook=" + book.toLocal8Bit() + "\r\n");
+    TForm1* form = f.createShown();
+    QCOMPARE(form->logModel()->rowCount(), 0);
+    QCOMPARE(form->phonebookModel()->rowCount(), PhonebookModel::InitialRowCount);
+    form->addLogRow(row(QStringLiteral("0201234567")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("call log not saved")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("phonebook not saved")));
+    f.destroy();
+
+    QCOMPARE(kinds(), before);
+    if (kind == u"folder") {
+        QCOMPARE(WindowFixture::readFile(log + QStringLiteral("/kept.txt")), QByteArray("kept"));
+        QCOMPARE(WindowFixture::readFile(book + QStringLiteral("/kept.txt")), QByteArray("kept"));
+    }
+    QVERIFY(QFileInfo(QStringLiteral("/dev/null")).exists());
+    QVERIFY(!QFileInfo(QStringLiteral("/dev/null")).isFile());
+    QCOMPARE(QDir(f.dataDir.path()).entryList({QStringLiteral("*.unreadable-*")}, QDir::AllEntries),
+             QStringList{});
+    // The user is told at the end which files were not written, and why.
+    QCOMPARE(f.dialogs->errors.size(), 1);
+    QVERIFY(f.dialogs->errors.constFirst().contains(QStringLiteral("call log not saved")));
+    QVERIFY(f.dialogs->errors.constFirst().contains(QStringLiteral("phonebook not saved")));
+    QVERIFY(f.dialogs->errors.constFirst().contains(QStringLiteral("Not a regular file")));
+}
+
 void TestMainWindowFiles::unreadableFilesAreSetAsideNotOverwritten() {
     WindowFixture f;
-    // Folders where the files should be: they exist but cannot be read as files. Tests run as
-    // root, so file permissions would not make them unreadable.
-    QDir data(f.dataDir.path());
-    QVERIFY(data.mkpath(QStringLiteral("log2.csv")));
-    QVERIFY(data.mkpath(QStringLiteral("boek.csv")));
-    f.writeFile(f.dataPath(QStringLiteral("log2.csv/kept.txt")), "old log");
-    f.writeFile(f.dataPath(QStringLiteral("boek.csv/kept.txt")), "old book");
+    // Too large to be read (sparse, so cheap): a regular file that exists and cannot be read,
+    // also for root, whom permissions do not stop.
+    const qint64 tooLarge = qint64{1} << 32;
+    const QString log = f.dataPath(QStringLiteral("log2.csv"));
     const QString book = f.dataPath(QStringLiteral("boek.csv"));
+    for (const QString& path : {log, book}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(tooLarge));
+    }
     f.writeSettings("Phonebook=" + book.toLocal8Bit() + "\r\n");
     TForm1* form = f.createShown();
     QCOMPARE(form->logModel()->rowCount(), 0);
     form->addLogRow(row(QStringLiteral("0201234567")));
     f.destroy();
 
-    QVERIFY(WindowFixture::readFile(f.dataPath(QStringLiteral("log2.csv")))
-                .contains("IN,Balie,09:15,0201234567,"));
-    QVERIFY(QFileInfo(book).isFile());
-    const QStringList aside = data.entryList({QStringLiteral("*.unreadable-*")}, QDir::Dirs);
+    QVERIFY(WindowFixture::readFile(log).contains("IN,Balie,09:15,0201234567,"));
+    QCOMPARE(QFileInfo(book).size(), 10 * 7); // the ten empty rows
+    QDir data(f.dataDir.path());
+    const QStringList aside = data.entryList({QStringLiteral("*.unreadable-*")}, QDir::Files);
     QCOMPARE(aside.size(), 2);
-    for (const QString& name : aside) {
-        const QByteArray kept = WindowFixture::readFile(data.filePath(name + "/kept.txt"));
-        QCOMPARE(kept, name.startsWith(QStringLiteral("log2")) ? QByteArray("old log")
-                                                               : QByteArray("old book"));
-    }
+    for (const QString& name : aside)
+        QCOMPARE(QFileInfo(data.filePath(name)).size(), tooLarge);
+    QCOMPARE(f.dialogs->errors, QStringList{});
+}
+
+void TestMainWindowFiles::emptyFilesAreReadAsEmpty() {
+    WindowFixture f;
+    const QString log = f.dataPath(QStringLiteral("log2.csv"));
+    const QString book = f.dataPath(QStringLiteral("boek.csv"));
+    f.writeFile(log, {});
+    f.writeFile(book, {});
+    f.writeSettings("Phonebook=" + book.toLocal8Bit() + "\r\n");
+    TForm1* form = f.createShown();
+    QCOMPARE(form->logModel()->rowCount(), 0);
+    QCOMPARE(form->phonebookModel()->rowCount(), PhonebookModel::InitialRowCount);
+    form->addLogRow(row(QStringLiteral("0201234567")));
+    f.destroy();
+
+    QCOMPARE(QDir(f.dataDir.path()).entryList({QStringLiteral("*.unreadable-*")}, QDir::AllEntries),
+             QStringList{});
+    QCOMPARE(WindowFixture::readFile(log),
+             QByteArray("In/Out,Inkomend,Tijd,Nummer,Naam\r\nIN,Balie,09:15,0201234567,\"\"\r\n"));
+    QCOMPARE(QFileInfo(book).size(), 10 * 7);
+    QCOMPARE(f.dialogs->errors, QStringList{});
+}
+
+void TestMainWindowFiles::writableFilesInAnUnwritableFolderAreSaved() {
+    WindowFixture f;
+    const QString log = f.dataPath(QStringLiteral("log2.csv"));
+    const QString book = f.dataPath(QStringLiteral("boek.csv"));
+    f.writeFile(log, "In/Out,Inkomend,Tijd,Nummer,Naam\r\nIN,Balie,09:00,0200000000,\"\"\r\n");
+    f.writeFile(book, "0201234567,Bakker\r\n");
+    f.writeSettings("Phonebook=" + book.toLocal8Bit() + "\r\n");
+    WriteProtection folder(f.dataDir.path());
+    if (!folder.isActive())
+        QSKIP("this file system cannot protect a folder against writing");
+    QVERIFY(!QFile(f.dataPath(QStringLiteral("probe"))).open(QIODevice::WriteOnly));
+    TForm1* form = f.createShown();
+    form->addLogRow(row(QStringLiteral("0201234567")));
+    // The autosave appends to the file, which needs no new entry in the folder.
+    QTRY_VERIFY_WITH_TIMEOUT(WindowFixture::readFile(log).contains("0201234567,Bakker"), 10000);
+    f.find<QLineEdit>("RzEdit1")->setText(QStringLiteral("10.1.2.3"));
+    form->phonebookModel()->setCell(0, PhonebookModel::ColName, QStringLiteral("Bakker B.V."));
+    f.destroy();
+    folder.lift();
+
+    QVERIFY(WindowFixture::readFile(f.dataPath(QStringLiteral("config.cfg")))
+                .contains("URL=10.1.2.3\r\n"));
+    QCOMPARE(WindowFixture::readFile(log),
+             QByteArray("In/Out,Inkomend,Tijd,Nummer,Naam\r\nIN,Balie,09:00,0200000000,\"\"\r\n"
+                        "IN,Balie,09:15,0201234567,Bakker\r\n"));
+    QCOMPARE(WindowFixture::readFile(book), QByteArray("0201234567,Bakker B.V.\r\n"));
+    QCOMPARE(f.dialogs->errors, QStringList{});
+}
+
+void TestMainWindowFiles::unwritableDataFolderIsShownAndCaughtUp() {
+    WindowFixture f;
+    // A file where the data folder should be: nothing can be written there until it is gone.
+    const QString blocker = f.dataPath(QStringLiteral("VORBEL"));
+    f.writeFile(blocker, "in the way");
+    qputenv("VORBEL_DATA_DIR", (blocker + QStringLiteral("/data")).toLocal8Bit());
+    const QString log = blocker + QStringLiteral("/data/log2.csv");
+    TForm1* form = f.createShown();
+    auto* pane = f.find<QLabel>("FileStatusPane");
+    QVERIFY(pane);
+    QVERIFY(!pane->isVisible());
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("call log not saved.*trying again")));
+    form->addLogRow(row(QStringLiteral("0201234567")));
+    form->addLogRow(row(QStringLiteral("0207654321")));
+    QTRY_VERIFY_WITH_TIMEOUT(pane->isVisible(), 10000);
+    QVERIFY(pane->text().startsWith(QStringLiteral("Log not saved")));
+
+    // The folder can be written again: the autosave catches up by itself.
+    QVERIFY(QFile::remove(blocker));
+    QTRY_VERIFY_WITH_TIMEOUT(WindowFixture::readFile(log).contains("0207654321"), 20000);
+    QVERIFY(WindowFixture::readFile(log).contains("0201234567"));
+    QVERIFY(!pane->isVisible());
+    f.destroy();
+    QCOMPARE(f.dialogs->errors, QStringList{});
+}
+
+void TestMainWindowFiles::logNotSavedAtTheEndIsToldToTheUser() {
+    WindowFixture f;
+    const QString blocker = f.dataPath(QStringLiteral("VORBEL"));
+    f.writeFile(blocker, "in the way");
+    qputenv("VORBEL_DATA_DIR", (blocker + QStringLiteral("/data")).toLocal8Bit());
+    TForm1* form = f.createShown();
+    form->addLogRow(row(QStringLiteral("0201234567")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("settings not saved")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("call log not saved")));
+    f.destroy();
+    QCOMPARE(f.dialogs->errors.size(), 1);
+    QVERIFY(f.dialogs->errors.constFirst().contains(QStringLiteral("call log not saved")));
+    QVERIFY(f.dialogs->errors.constFirst().contains(blocker + QStringLiteral("/data/log2.csv")));
 }
 
 void TestMainWindowFiles::logSavedShortlyAfterANewRow() {
