@@ -13,7 +13,9 @@
 class FakePhone : public QObject {
     Q_OBJECT
 public:
-    enum class Mode { Serve, Stall };
+    // Serve: the pages; Stall: never answer; EndlessChunked: a chunked body that never ends,
+    // written as fast as the client reads it; Raw: the bytes of setRawAnswer() as they are.
+    enum class Mode { Serve, Stall, EndlessChunked, Raw };
 
     explicit FakePhone(QObject* parent = nullptr);
     bool start();
@@ -28,6 +30,10 @@ public:
     void setStatus(int status, const QByteArray& reason);
     void setMode(Mode mode) { m_mode = mode; }
     void setContentType(const QByteArray& type) { m_contentType = type; }
+    void setRawAnswer(const QByteArray& answer) { m_rawAnswer = answer; }
+    // Body bytes written in EndlessChunked mode, and whether the client has hung up.
+    qint64 endlessBytesSent() const { return m_endlessBytes; }
+    bool clientHungUp() const { return m_hungUp; }
 
     int requestCount() const { return m_requests; }
     QByteArray lastRequest() const { return m_lastRequest; }
@@ -50,6 +56,7 @@ Q_SIGNALS:
 private:
     void onConnection();
     void onReadable(QTcpSocket* socket);
+    void feedEndless(QTcpSocket* socket);
 
     QTcpServer m_server;
     QList<QByteArray> m_pages;
@@ -58,6 +65,9 @@ private:
     QByteArray m_reason;
     QByteArray m_contentType = "text/xml";
     Mode m_mode = Mode::Serve;
+    QByteArray m_rawAnswer;
+    qint64 m_endlessBytes = 0;
+    bool m_hungUp = false;
     int m_requests = 0;
     QByteArray m_lastRequest;
 };

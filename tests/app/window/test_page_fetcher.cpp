@@ -6,6 +6,7 @@
 #include "app/window/page_fetcher.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +21,9 @@ private Q_SLOTS:
     void stalledPhoneTimesOut();
     void oversizedPageFails_data();
     void oversizedPageFails();
+    void endlessChunkedBodyEndsAtTheLimit();
+    void failedDecompressionSaysWhy_data();
+    void failedDecompressionSaysWhy();
     void eventsRunWhileWaiting();
     void abortEndsWaitingRequest();
     void decodeBody_data();
@@ -29,6 +33,17 @@ private Q_SLOTS:
 namespace {
 QUrl pageUrl(const FakePhone& phone) {
     return QUrl(QStringLiteral("http://") + phone.address() + QStringLiteral("/admin/spacfg.xml"));
+}
+// The most memory this process has held so far (Linux), in bytes; -1 when unknown.
+qint64 peakResidentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').constFirst().toLongLong() * 1024;
+    }
+    return -1;
 }
 } // namespace
 
@@ -123,6 +138,57 @@ void TestPageFetcher::oversizedPageFails() {
         QCOMPARE(result.page.size(), pageBytes);
     else
         QCOMPARE(result.error, QStringLiteral("Page larger than 1000 bytes"));
+}
+
+void TestPageFetcher::endlessChunkedBodyEndsAtTheLimit() {
+    FakePhone phone;
+    QVERIFY(phone.start());
+    phone.setMode(FakePhone::Mode::EndlessChunked);
+    PageFetcher fetcher;
+    const qint64 limit = fetcher.maxPageBytes();
+    const qint64 peakBefore = peakResidentBytes();
+    const PageFetcher::Result result = fetcher.get(pageUrl(phone));
+    QVERIFY(!result.ok);
+    QCOMPARE(result.error, QStringLiteral("Page larger than %1 bytes").arg(limit));
+    QVERIFY(result.page.isEmpty());
+    QVERIFY(!fetcher.isBusy());
+    // The connection is dropped once the limit is passed: beyond the limit, no more went over
+    // the wire than the socket buffers between the two ends can hold.
+    QTRY_VERIFY(phone.clientHungUp());
+    const qint64 sent = phone.endlessBytesSent();
+    QVERIFY2(sent > limit && sent < limit + 24 * 1024 * 1024, qPrintable(QString::number(sent)));
+    // And the body was never held much beyond the limit.
+    const qint64 peakAfter = peakResidentBytes();
+    if (peakBefore > 0 && peakAfter > 0) {
+        const qint64 grown = peakAfter - peakBefore;
+        QVERIFY2(grown < 4 * limit + 32 * 1024 * 1024, qPrintable(QString::number(grown)));
+    }
+}
+
+void TestPageFetcher::failedDecompressionSaysWhy_data() {
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("gzip that is not gzip") << QByteArray("gzip") << QByteArray("not gzip at all");
+    QTest::newRow("deflate that is not deflate")
+        << QByteArray("deflate") << QByteArray("\xff\xfe\xfd\xfc garbage");
+}
+
+void TestPageFetcher::failedDecompressionSaysWhy() {
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, body);
+    FakePhone phone;
+    QVERIFY(phone.start());
+    phone.setMode(FakePhone::Mode::Raw);
+    phone.setRawAnswer("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Encoding: " +
+                       encoding + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                       "\r\nConnection: close\r\n\r\n" + body);
+    PageFetcher fetcher;
+    const PageFetcher::Result result = fetcher.get(pageUrl(phone));
+    QVERIFY(!result.ok);
+    QVERIFY2(!result.error.trimmed().endsWith(u':'), qPrintable(result.error));
+    QVERIFY2(result.error.startsWith(u"Decompression failed: ") &&
+                 result.error.contains(QString::fromLatin1(encoding)),
+             qPrintable(result.error));
 }
 
 void TestPageFetcher::eventsRunWhileWaiting() {
