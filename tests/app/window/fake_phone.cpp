@@ -48,16 +48,6 @@ void FakePhone::onReadable(QTcpSocket* socket) {
         socket->disconnectFromHost();
         return;
     }
-    if (m_mode == Mode::EndlessChunked) {
-        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 64 * 1024);
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + m_contentType +
-                      "\r\nTransfer-Encoding: chunked\r\n\r\n");
-        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { feedEndless(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this] { m_hungUp = true; });
-        connect(socket, &QTcpSocket::errorOccurred, this, [this] { m_hungUp = true; });
-        feedEndless(socket);
-        return;
-    }
 
     QByteArray body;
     QByteArray statusLine;
@@ -77,16 +67,6 @@ void FakePhone::onReadable(QTcpSocket* socket) {
                         "\r\nConnection: close\r\n\r\n" + body;
     socket->write(answer);
     socket->disconnectFromHost();
-}
-
-void FakePhone::feedEndless(QTcpSocket* socket) {
-    // Only as much ahead as the kernel will take, so the server itself stays small.
-    static const QByteArray chunk = "4000\r\n" + QByteArray(0x4000, 'x') + "\r\n";
-    while (!m_hungUp && socket->state() == QAbstractSocket::ConnectedState &&
-           socket->bytesToWrite() < 4 * chunk.size()) {
-        socket->write(chunk);
-        m_endlessBytes += 0x4000;
-    }
 }
 
 QByteArray FakePhone::page(const QList<Line>& lines) {

@@ -13,9 +13,8 @@
 class FakePhone : public QObject {
     Q_OBJECT
 public:
-    // Serve: the pages; Stall: never answer; EndlessChunked: a chunked body that never ends,
-    // written as fast as the client reads it; Raw: the bytes of setRawAnswer() as they are.
-    enum class Mode { Serve, Stall, EndlessChunked, Raw };
+    // Serve: the pages; Stall: never answer; Raw: the bytes of setRawAnswer() as they are.
+    enum class Mode { Serve, Stall, Raw };
 
     explicit FakePhone(QObject* parent = nullptr);
     bool start();
@@ -31,9 +30,6 @@ public:
     void setMode(Mode mode) { m_mode = mode; }
     void setContentType(const QByteArray& type) { m_contentType = type; }
     void setRawAnswer(const QByteArray& answer) { m_rawAnswer = answer; }
-    // Body bytes written in EndlessChunked mode, and whether the client has hung up.
-    qint64 endlessBytesSent() const { return m_endlessBytes; }
-    bool clientHungUp() const { return m_hungUp; }
 
     int requestCount() const { return m_requests; }
     QByteArray lastRequest() const { return m_lastRequest; }
@@ -56,7 +52,6 @@ Q_SIGNALS:
 private:
     void onConnection();
     void onReadable(QTcpSocket* socket);
-    void feedEndless(QTcpSocket* socket);
 
     QTcpServer m_server;
     QList<QByteArray> m_pages;
@@ -66,8 +61,6 @@ private:
     QByteArray m_contentType = "text/xml";
     Mode m_mode = Mode::Serve;
     QByteArray m_rawAnswer;
-    qint64 m_endlessBytes = 0;
-    bool m_hungUp = false;
     int m_requests = 0;
     QByteArray m_lastRequest;
 };

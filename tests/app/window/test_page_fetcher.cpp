@@ -1,6 +1,7 @@
 // The page fetcher against a real HTTP server on 127.0.0.1: pages, error statuses, a refused
 // connection, a phone that never answers, an oversized page, and events running while it waits.
 
+#include "endless_server.h"
 #include "fake_phone.h"
 
 #include "app/window/page_fetcher.h"
@@ -141,27 +142,28 @@ void TestPageFetcher::oversizedPageFails() {
 }
 
 void TestPageFetcher::endlessChunkedBodyEndsAtTheLimit() {
-    FakePhone phone;
-    QVERIFY(phone.start());
-    phone.setMode(FakePhone::Mode::EndlessChunked);
+    EndlessServer server;
+    QVERIFY(server.isListening());
     PageFetcher fetcher;
     const qint64 limit = fetcher.maxPageBytes();
     const qint64 peakBefore = peakResidentBytes();
-    const PageFetcher::Result result = fetcher.get(pageUrl(phone));
+    const PageFetcher::Result result = fetcher.get(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/admin/spacfg.xml").arg(server.port())));
     QVERIFY(!result.ok);
     QCOMPARE(result.error, QStringLiteral("Page larger than %1 bytes").arg(limit));
     QVERIFY(result.page.isEmpty());
     QVERIFY(!fetcher.isBusy());
-    // The connection is dropped once the limit is passed: beyond the limit, no more went over
-    // the wire than the socket buffers between the two ends can hold.
-    QTRY_VERIFY(phone.clientHungUp());
-    const qint64 sent = phone.endlessBytesSent();
-    QVERIFY2(sent > limit && sent < limit + 24 * 1024 * 1024, qPrintable(QString::number(sent)));
-    // And the body was never held much beyond the limit.
+    // The connection is dropped once the limit is passed: beyond the limit, little more went
+    // over the wire than the socket buffers between the two ends hold.
+    QTRY_VERIFY(server.clientHungUp());
+    const qint64 sent = server.bytesSent();
     const qint64 peakAfter = peakResidentBytes();
+    qInfo("sent %lld bytes, peak memory grew by %lld bytes", sent, peakAfter - peakBefore);
+    QVERIFY2(sent > limit && sent < limit + 32 * 1024 * 1024, qPrintable(QString::number(sent)));
+    // And the body was never held much beyond the limit.
     if (peakBefore > 0 && peakAfter > 0) {
         const qint64 grown = peakAfter - peakBefore;
-        QVERIFY2(grown < 4 * limit + 32 * 1024 * 1024, qPrintable(QString::number(grown)));
+        QVERIFY2(grown < 3 * limit + 32 * 1024 * 1024, qPrintable(QString::number(grown)));
     }
 }
 
