@@ -101,6 +101,8 @@ void CallLogModel::deleteThrough(int lastRow) {
 }
 
 QString CallLogModel::lastNumber() const {
+    if (m_table.rowCount() <= 1)
+        return {}; // no call logged: the header row holds a caption, not a number
     return m_table.cell(m_table.rowCount() - 1, ColNumber);
 }
 

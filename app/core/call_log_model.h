@@ -39,7 +39,7 @@ public:
     // "Wis Log...": removes the rows from the first one down to and including lastRow.
     void deleteThrough(int lastRow);
 
-    // The "Nummer" cell of the last row, or the header's "Nummer" text when there is no row.
+    // The "Nummer" cell of the last row; empty when no call is logged.
     QString lastNumber() const;
 
     // Back to the header row only.

@@ -42,10 +42,16 @@ bool Settings::load(const QString& path, QString* error) {
     tapi.DeviceName = ini.readString(s, u"tapidevice", tapi.DeviceName);
     tapi.DeviceIndex = ini.readInteger(s, u"tapideviceid", tapi.DeviceIndex);
     tapi.Offering = ini.readBool(s, u"tapioffering", tapi.Offering);
-    posleft = ini.readInteger(s, u"posleft", d.posleft);
-    postop = ini.readInteger(s, u"postop", d.postop);
-    poswidth = ini.readInteger(s, u"poswidth", d.poswidth);
-    posheight = ini.readInteger(s, u"posheight", d.posheight);
+    const auto position = [&](QStringView key, int def) {
+        return std::clamp(ini.readInteger(s, key, def), PositionMin, PositionMax);
+    };
+    const auto size = [&](QStringView key, int def) {
+        return std::clamp(ini.readInteger(s, key, def), SizeMin, SizeMax);
+    };
+    posleft = position(u"posleft", d.posleft);
+    postop = position(u"postop", d.postop);
+    poswidth = size(u"poswidth", d.poswidth);
+    posheight = size(u"posheight", d.posheight);
     return ok;
 }
 

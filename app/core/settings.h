@@ -13,6 +13,13 @@ struct Settings {
     static constexpr int LineCount = 8;
     static constexpr int IntervalMin = 1;
     static constexpr int IntervalMax = 100;
+    // The window's position and size as a window system can carry them (16-bit signed
+    // coordinates); values beyond are clamped when read, so what is written back is what the
+    // window used.
+    static constexpr int PositionMin = -32768;
+    static constexpr int PositionMax = 32767;
+    static constexpr int SizeMin = 1;
+    static constexpr int SizeMax = 32767;
 
     QString URL;         // address of the IP phone
     int INTERVAL = 2;    // seconds between polls, 1 to 100
@@ -34,7 +41,8 @@ struct Settings {
 
     // Reads path with the defaults of a fresh machine for missing keys; the four TAPI keys
     // default to the values already in this->tapi. A missing file gives all defaults. INTERVAL
-    // is clamped to 1..100; TypeTel and Lijnen are kept as read. Returns false only when the
+    // is clamped to 1..100 and the window position and size to the limits above; TypeTel and
+    // Lijnen are kept as read. Returns false only when the
     // file exists but cannot be read (all fields then keep their defaults).
     bool load(const QString& path, QString* error = nullptr);
 

@@ -16,9 +16,10 @@
 TFormDlgLineSelection::TFormDlgLineSelection(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("FormDlgLineSelection"));
     setWindowTitle(QStringLiteral("Lijnselectie"));
-    // A fixed dialog border with the system menu only.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // A fixed dialog border with the system menu only: the hints below replace the window
+    // system's defaults (no minimise, maximise or help button), and the size is fixed.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
     setFixedSize(300, 93);
     QPalette pal = palette();

@@ -11,6 +11,7 @@
 #include "app/core/data_folder.h"
 #include "app/core/handig.h"
 #include "app/core/log_autosave.h"
+#include "app/core/phone_address.h"
 #include "app/core/phonebook_model.h"
 #include "app/core/settings.h"
 
@@ -20,6 +21,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -69,6 +71,9 @@ void TForm1::connectHandlers() {
     connect(BtnDelete, &QToolButton::clicked, this, &TForm1::BtnDeleteClick);
     connect(BtnInsertRecord, &QToolButton::clicked, this, &TForm1::BtnInsertRecordClick);
     connect(BtnDeleteRecord, &QToolButton::clicked, this, &TForm1::BtnDeleteRecordClick);
+    connect(RzButtonEdit1Button, &QToolButton::clicked, this, &TForm1::RzButtonEdit1ButtonClick);
+    connect(RzButtonEdit1, &QLineEdit::editingFinished, this, &TForm1::RzButtonEdit1Exit);
+    connect(RzEdit1, &QLineEdit::editingFinished, this, &TForm1::RzEdit1Exit);
 }
 
 void TForm1::FormCreate() {
@@ -134,6 +139,12 @@ void TForm1::FormDestroy() {
     reportUnsavedFiles(failures);
 }
 
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitBarsToFont();
+}
+
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!event->spontaneous() && !m_closing)
@@ -148,6 +159,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == RzComboBox1 && event->type() == QEvent::Wheel)
         return RzComboBox1MouseWheel();
+    // The device link answers the keyboard as a button does.
+    if (watched == Label9 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            Label9Click();
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -195,9 +214,10 @@ void TForm1::LoadSettings() {
     if (!settings.load(settingsFilePath(), &error))
         qWarning("VORBEL: settings not read: %s", qUtf8Printable(error));
 
-    RzEdit1->setText(settings.URL);
+    RzEdit1->setText(PhoneAddress::clean(settings.URL));
     RzSpinEdit1->setValue(settings.INTERVAL);
     RzButtonEdit1->setText(settings.Phonebook);
+    m_phonebookPath = settings.Phonebook;
     RzCheckBox1->setChecked(settings.Active);
     {
         // Setting the lists is no change by the user: the line count is applied at showing.
@@ -216,6 +236,9 @@ void TForm1::LoadSettings() {
     Tapi = settings.tapi;
     move(settings.posleft, settings.postop);
     resize(settings.poswidth, settings.posheight);
+    m_storedGeometry =
+        QRect(settings.posleft, settings.postop, settings.poswidth, settings.posheight);
+    m_appliedGeometry = QRect(x(), y(), width(), height());
 }
 
 bool TForm1::SaveSettings(QString* error) {
@@ -231,9 +254,19 @@ bool TForm1::SaveSettings(QString* error) {
         settings.lijnomschr.at(i) = m_lineEdits.at(i)->text();
     }
     settings.tapi = Tapi;
-    settings.posleft = x();
-    settings.postop = y();
-    settings.poswidth = width();
-    settings.posheight = height();
+    // What the user did not change goes back as it was read.
+    const auto kept = [](int now, int applied, int stored) {
+        return now == applied ? stored : now;
+    };
+    settings.posleft = kept(x(), m_appliedGeometry.x(), m_storedGeometry.x());
+    settings.postop = kept(y(), m_appliedGeometry.y(), m_storedGeometry.y());
+    settings.poswidth = kept(width(), m_appliedGeometry.width(), m_storedGeometry.width());
+    settings.posheight = kept(height(), m_appliedGeometry.height(), m_storedGeometry.height());
     return settings.save(settingsFilePath(), error);
+}
+
+void TForm1::RzEdit1Exit() {
+    const QString cleaned = PhoneAddress::clean(RzEdit1->text());
+    if (cleaned != RzEdit1->text())
+        RzEdit1->setText(cleaned);
 }

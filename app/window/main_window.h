@@ -10,6 +10,7 @@
 #include "app/core/retry_schedule.h"
 
 #include <QMainWindow>
+#include <QRect>
 #include <QStringList>
 
 #include <array>
@@ -106,6 +107,11 @@ public:
     void BtnInsertRecordClick();
     void BtnDeleteRecordClick();
     void RzButtonEdit1ButtonClick();
+    // Leaving "Tel. lijst:" or pressing Enter in it: a changed path is loaded as if chosen.
+    void RzButtonEdit1Exit();
+
+    // Leaving "IP-nr telefoon:" or pressing Enter in it: a pasted URL becomes host[:port].
+    void RzEdit1Exit();
 
     // Settings.
     void LoadSettings();
@@ -143,6 +149,7 @@ Q_SIGNALS:
     void logRowAdded(int row);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -156,6 +163,10 @@ private:
     QWidget* buildTapiPage();
     QWidget* buildHelpTab();
     void buildStatusBar();
+    // Tab strip and status bar heights from the window font, never below their designed 19 px.
+    void fitBarsToFont();
+    // Reads the phonebook at path into the grid, replacing it, unsorted; a failure is shown.
+    void readChosenPhonebook(const QString& path);
     void connectHandlers();
     // Creates etLine1 with its stored settings and connects the Tapi tab's controls.
     void SetupTapiSource();
@@ -197,6 +208,13 @@ private:
     bool m_destroyed = false;
     bool m_shown = false;
 
+    // The position and size as read from config.cfg and as the window took them: written back
+    // unchanged unless the user moved or resized the window.
+    QRect m_storedGeometry;
+    QRect m_appliedGeometry;
+    // The file the phonebook grid was read from or is to be written to.
+    QString m_phonebookPath;
+
     CallLogModel* m_log = nullptr;
     PhonebookModel* m_phonebook = nullptr;
     PageFetcher* m_fetcher = nullptr;
@@ -216,6 +234,7 @@ private:
     QTableView* DGrid = nullptr;
     QTableView* PGrid = nullptr;
     QLineEdit* RzButtonEdit1 = nullptr;
+    QToolButton* RzButtonEdit1Button = nullptr;
     QPushButton* RzBitBtn2 = nullptr;
     QTabWidget* RzPageControl2 = nullptr;
     QCheckBox* RzCheckBox1 = nullptr;

@@ -10,13 +10,13 @@
 
 #include "vorbel_version.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,6 +33,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 const QColor WindowBackground(240, 251, 255);
@@ -51,6 +53,18 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& captio
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     return button;
+}
+
+// The designed height of the tab strip and the status bar, for the designed 8 pt font.
+constexpr int DesignedBarHeight = 19;
+
+// A bar holding one line of text in font: the text's height plus the margins the designed
+// height leaves around the designed font (13 px), never below the designed height. Bold,
+// because the current tab's caption is drawn bold.
+int barHeightFor(const QFont& font) {
+    QFont bold(font);
+    bold.setBold(true);
+    return std::max(DesignedBarHeight, QFontMetrics(bold).height() + 6);
 }
 
 QFont gridFont() {
@@ -73,14 +87,21 @@ void TForm1::buildLayout() {
     pal.setColor(QPalette::Window, WindowBackground);
     setPalette(pal);
     setAutoFillBackground(true);
-    // Fields take a light yellow background while they have the focus.
-    setStyleSheet(QStringLiteral(
-        "QLineEdit:focus, QSpinBox:focus, QComboBox:focus { background-color: rgb(255, 255, 164); }"
-        "QTabBar#RzPageControl1TabBar::tab:selected { font-weight: bold; }"));
+    // Fields, and the device link, take a light yellow background while they have the focus;
+    // a grid shows it by its border, also while it has no cell to mark.
+    setStyleSheet(
+        QStringLiteral("QLineEdit:focus, QSpinBox:focus, QComboBox:focus, QLabel#Label9:focus"
+                       " { background-color: rgb(255, 255, 164); }"
+                       "QTableView:focus { border: 1px solid palette(highlight); }"
+                       "QTabBar#RzPageControl1TabBar::tab:selected { font-weight: bold; }"));
     resize(611, 433);
+    // Any saved size is taken as it is: the layout must not enlarge a small window.
+    setMinimumSize(1, 1);
 
     Timer1 = named(new QTimer(this), "Timer1");
     Timer1->setInterval(500);
+    // A coarse timer may fire up to 5% early or late; the interval counts from the end of a poll.
+    Timer1->setTimerType(Qt::PreciseTimer);
 
     RzToolbar1 = named(new QToolBar(this), "RzToolbar1");
     RzToolbar1->setMovable(false);
@@ -88,14 +109,14 @@ void TForm1::buildLayout() {
     RzToolbar1->setFixedHeight(29);
     RzToolbar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     RzToolbar1->setContextMenuPolicy(Qt::PreventContextMenu);
-    BtnDelete = toolButton(RzToolbar1, "BtnDelete", QStringLiteral("Wis Log..."),
+    BtnDelete = toolButton(RzToolbar1, "BtnDelete", QStringLiteral("&Wis Log..."),
                            QStringLiteral("Clear log from beginning to selected row"),
                            QStyle::SP_DialogDiscardButton);
     BtnInsertRecord =
-        toolButton(RzToolbar1, "BtnInsertRecord", QStringLiteral("Toevoegen"),
+        toolButton(RzToolbar1, "BtnInsertRecord", QStringLiteral("&Toevoegen"),
                    QStringLiteral("Add Line to Phonebook"), QStyle::SP_FileDialogNewFolder);
     BtnDeleteRecord =
-        toolButton(RzToolbar1, "BtnDeleteRecord", QStringLiteral("Verwijderen..."),
+        toolButton(RzToolbar1, "BtnDeleteRecord", QStringLiteral("&Verwijderen..."),
                    QStringLiteral("Delete entry from Phonebook"), QStyle::SP_DialogCancelButton);
     RzToolButton1 = toolButton(RzToolbar1, "RzToolButton1", QStringLiteral("Minimize "), {},
                                QStyle::SP_TitleBarMinButton);
@@ -117,7 +138,6 @@ void TForm1::buildLayout() {
 
     RzPageControl1 = named(new QTabWidget(central), "RzPageControl1");
     RzPageControl1->tabBar()->setObjectName(QStringLiteral("RzPageControl1TabBar"));
-    RzPageControl1->tabBar()->setFixedHeight(19);
     RzPageControl1->setDocumentMode(false);
     TabSheet1 = named(buildLogTab(), "TabSheet1");
     TabSheet2 = named(buildPhonebookTab(), "TabSheet2");
@@ -137,6 +157,17 @@ void TForm1::buildLayout() {
     setCentralWidget(central);
 
     buildStatusBar();
+    fitBarsToFont();
+}
+
+void TForm1::fitBarsToFont() {
+    if (!RzPageControl1 || !RzStatusBar1)
+        return; // a font change while the window is being built
+    // The style sheet's bold caption would otherwise leave the strip at the application font.
+    QTabBar* strip = RzPageControl1->tabBar();
+    strip->setFont(font());
+    strip->setFixedHeight(std::max(barHeightFor(font()), strip->sizeHint().height()));
+    RzStatusBar1->setFixedHeight(barHeightFor(font()));
 }
 
 QWidget* TForm1::buildLogTab() {
@@ -154,6 +185,14 @@ QWidget* TForm1::buildLogTab() {
     DGrid->setItemDelegate(
         new AlignedColumnsDelegate({CallLogModel::ColDirection, CallLogModel::ColTime}, DGrid));
     DGrid->setWordWrap(false);
+    // The grid always has a current row, also right after a log is loaded, so "Wis Log..." has
+    // a row to ask about; the first row, as the grid starts with.
+    connect(m_log, &QAbstractItemModel::modelReset, DGrid, [this] {
+        if (m_log->rowCount() > 0 && !DGrid->currentIndex().isValid())
+            DGrid->selectionModel()->setCurrentIndex(m_log->index(0, 0),
+                                                     QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+    });
     // Fixed row heights keep a very long log cheap to lay out.
     QHeaderView* rows = DGrid->verticalHeader();
     rows->setVisible(false);
@@ -187,6 +226,9 @@ QWidget* TForm1::buildPhonebookTab() {
     PGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     PGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
+    // Tab leaves the grid; the arrow keys move between cells, and Tab while editing a cell
+    // goes on to the next one.
+    PGrid->setTabKeyNavigation(false);
     PGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     PGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     PGrid->horizontalHeader()->setVisible(false);
@@ -211,14 +253,17 @@ QWidget* TForm1::buildOptionsTab() {
     topRow->setContentsMargins(4, 4, 4, 4);
     auto* bookLabel = new QLabel(QStringLiteral("Tel. lijst:"), top);
     RzButtonEdit1 = named(new QLineEdit(top), "RzButtonEdit1");
-    QAction* browse = RzButtonEdit1->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
-                                               QLineEdit::TrailingPosition);
-    browse->setObjectName(QStringLiteral("RzButtonEdit1Button"));
-    connect(browse, &QAction::triggered, this, &TForm1::RzButtonEdit1ButtonClick);
+    // The folder button is a control of its own, so Tab reaches it right after the field.
+    RzButtonEdit1Button = named(new QToolButton(top), "RzButtonEdit1Button");
+    RzButtonEdit1Button->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    RzButtonEdit1Button->setToolTip(QStringLiteral("Choose the phonebook file"));
+    RzButtonEdit1Button->setAccessibleName(QStringLiteral("Choose the phonebook file"));
+    RzButtonEdit1Button->setFocusPolicy(Qt::StrongFocus);
     bookLabel->setBuddy(RzButtonEdit1);
     RzBitBtn2 = named(new QPushButton(QStringLiteral("Update"), top), "RzBitBtn2");
     topRow->addWidget(bookLabel);
     topRow->addWidget(RzButtonEdit1, 1);
+    topRow->addWidget(RzButtonEdit1Button);
     topRow->addWidget(RzBitBtn2);
     layout->addWidget(top);
 
@@ -320,6 +365,9 @@ QWidget* TForm1::buildTapiPage() {
     underlined.setUnderline(true);
     Label9->setFont(underlined);
     Label9->setCursor(Qt::PointingHandCursor);
+    // Reached with Tab and run with Enter or Space (see eventFilter).
+    Label9->setFocusPolicy(Qt::StrongFocus);
+    Label9->installEventFilter(this);
     grid->addWidget(Label9, 1, 1);
     // What keeps the line from being watched, and when the next attempt comes; empty otherwise.
     TapiStatusLabel = named(new QLabel(page), "TapiStatusLabel");
@@ -337,6 +385,8 @@ QWidget* TForm1::buildHelpTab() {
     layout->setContentsMargins(0, 0, 0, 0);
     RzMemo1 = named(new QPlainTextEdit(page), "RzMemo1");
     RzMemo1->setReadOnly(true);
+    // Read-only, but scrolled and selected from the keyboard too.
+    RzMemo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     RzMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RzMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont mono(QStringLiteral("Courier New"));
@@ -354,7 +404,6 @@ QWidget* TForm1::buildHelpTab() {
 
 void TForm1::buildStatusBar() {
     RzStatusBar1 = named(new QStatusBar(this), "RzStatusBar1");
-    RzStatusBar1->setFixedHeight(19);
     RzStatusBar1->setSizeGripEnabled(false);
     RzStatusPane2 = named(new QLabel(RzStatusBar1), "RzStatusPane2");
     RzStatusPane1 = named(new QLabel(RzStatusBar1), "RzStatusPane1");
@@ -367,6 +416,9 @@ void TForm1::buildStatusBar() {
     FileStatusPane = named(new QLabel(RzStatusBar1), "FileStatusPane");
     FileStatusPane->setVisible(false);
     RzStatusBar1->addPermanentWidget(FileStatusPane);
+    // Sunken panes, so each shows where it begins and ends.
+    for (QLabel* pane : {FileStatusPane, RzStatusPane2, RzStatusPane1, RzVersionInfoStatus1})
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     RzStatusBar1->addPermanentWidget(RzStatusPane2, 1);
     RzStatusBar1->addPermanentWidget(RzStatusPane1);
     RzStatusBar1->addPermanentWidget(RzVersionInfoStatus1);

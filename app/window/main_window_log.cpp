@@ -162,6 +162,24 @@ void TForm1::RzButtonEdit1ButtonClick() {
     if (path.isEmpty())
         return;
     RzButtonEdit1->setText(path);
+    readChosenPhonebook(path);
+}
+
+void TForm1::RzButtonEdit1Exit() {
+    const QString path = RzButtonEdit1->text();
+    if (path == m_phonebookPath)
+        return;
+    // A name of a file that is not there yet keeps the entries: they are written there at the
+    // end, as at start-up.
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        m_phonebookPath = path;
+        return;
+    }
+    readChosenPhonebook(path);
+}
+
+void TForm1::readChosenPhonebook(const QString& path) {
+    m_phonebookPath = path;
     QString error;
     if (!m_phonebook->load(path, PhonebookModel::Sorting::None, &error)) {
         setAsideUnreadableFile(path); // the save at the end would overwrite it

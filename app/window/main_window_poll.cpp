@@ -7,6 +7,7 @@
 #include "app/window/sample_pages.h"
 #include "app/window/tabbed_list_delegate.h"
 
+#include "app/core/phone_address.h"
 #include "app/core/status_page_parser.h"
 
 #include <QCheckBox>
@@ -79,7 +80,8 @@ void TForm1::PollPhone(int sampleNumber) {
     QString error;
     bool fetched = false;
     if (sampleNumber == 0) {
-        const QUrl url(QStringLiteral("http://") + RzEdit1->text() +
+        // What was pasted counts as host[:port], also before the field was left.
+        const QUrl url(QStringLiteral("http://") + PhoneAddress::clean(RzEdit1->text()) +
                        QStringLiteral("/admin/spacfg.xml"));
         PageFetcher::Result result = m_fetcher->get(url);
         fetched = result.ok;

@@ -8,6 +8,23 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
+
+namespace {
+
+// The network layer's message for a body it could not decompress can end at "Decompression
+// failed:" with nothing after it; say then what was being decoded.
+QString withReason(const QString& message, const QByteArray& contentEncoding) {
+    const QString trimmed = message.trimmed();
+    if (!trimmed.endsWith(u':'))
+        return message;
+    const QString encoding = QString::fromLatin1(contentEncoding).trimmed();
+    return trimmed + QStringLiteral(" the body sent as \"%1\" is damaged or cut short")
+                         .arg(encoding.isEmpty() ? QStringLiteral("compressed") : encoding);
+}
+
+} // namespace
+
 PageFetcher::PageFetcher(QObject* parent) : QObject(parent) {
     // The phone sits on the office network: never route it through a proxy.
     m_manager.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
@@ -53,30 +70,40 @@ PageFetcher::Result PageFetcher::get(const QUrl& url) {
     QNetworkReply* reply = m_manager.get(request);
     m_reply = reply;
     m_cancelled = false;
+    // The network layer reads ahead only this far, so the body is taken in as it arrives and
+    // the size limit holds for a body that never ends.
+    reply->setReadBufferSize(ReadAheadBytes);
 
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
     bool timedOut = false;
     bool tooLarge = false;
+    QByteArray body;
 
     connect(&deadline, &QTimer::timeout, &loop, [&] {
         timedOut = true;
         reply->abort();
     });
-    auto checkSize = [&](qint64 received, qint64 total) {
-        if (tooLarge)
-            return;
-        if (received > m_maxPageBytes || total > m_maxPageBytes) {
-            tooLarge = true;
-            reply->abort();
+    const auto refuse = [&] {
+        tooLarge = true;
+        body.clear();
+        reply->abort();
+    };
+    // Takes what has arrived; past the limit the request ends at once.
+    const auto take = [&] {
+        while (!tooLarge && reply->bytesAvailable() > 0) {
+            const qint64 room = m_maxPageBytes - body.size();
+            body += reply->read(std::min(reply->bytesAvailable(), room + 1));
+            if (body.size() > m_maxPageBytes)
+                refuse();
         }
     };
-    connect(reply, &QNetworkReply::downloadProgress, &loop, checkSize);
+    connect(reply, &QNetworkReply::readyRead, &loop, take);
     connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid())
-            checkSize(0, length.toLongLong());
+        if (!tooLarge && length.isValid() && length.toLongLong() > m_maxPageBytes)
+            refuse();
     });
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
@@ -103,10 +130,10 @@ PageFetcher::Result PageFetcher::get(const QUrl& url) {
         // An error status, told as the status line says it.
         result.error = QStringLiteral("HTTP/1.1 %1 %2").arg(status).arg(reason).trimmed();
     } else if (reply->error() != QNetworkReply::NoError) {
-        result.error = reply->errorString();
+        result.error = withReason(reply->errorString(), reply->rawHeader("Content-Encoding"));
     } else {
-        const QByteArray body = reply->readAll();
-        if (body.size() > m_maxPageBytes) {
+        take();
+        if (tooLarge) {
             result.error = QStringLiteral("Page larger than %1 bytes").arg(m_maxPageBytes);
         } else {
             result.ok = true;

@@ -2,8 +2,8 @@
 
 // Fetches the IP phone's status page with an HTTP GET while a local event loop keeps the window
 // responsive. A request that takes longer than the time-out, or a page larger than the size
-// limit, ends as a failure with a message, so a phone that accepts the connection and never
-// answers cannot stall polling for good.
+// limit (checked as the body arrives), ends as a failure with a message, so a phone that accepts
+// the connection and never answers cannot stall polling for good.
 
 #include <QByteArray>
 #include <QNetworkAccessManager>
@@ -19,6 +19,8 @@ class PageFetcher : public QObject {
 public:
     static constexpr int DefaultTimeoutMs = 30'000;
     static constexpr qint64 DefaultMaxPageBytes = 16 * 1024 * 1024;
+    // How far the network layer may read ahead of the fetcher.
+    static constexpr qint64 ReadAheadBytes = 64 * 1024;
 
     struct Result {
         bool ok = false;

@@ -35,7 +35,7 @@ private Q_SLOTS:
         CallLogModel model;
         QAbstractItemModelTester tester(&model,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QCOMPARE(model.lastNumber(), u"Nummer"_qs); // the header text when there is no row
+        QCOMPARE(model.lastNumber(), QString()); // no call: never the header text
         for (int i = 0; i < 5; ++i)
             QCOMPARE(model.appendRow(LogRow{u"IN"_qs, u"lijn 1"_qs, u"10:0%1"_qs.arg(i),
                                             QString::number(100 + i), QString()}),

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
+
 class TestSettings : public QObject {
     Q_OBJECT
 private:
@@ -135,6 +137,61 @@ private Q_SLOTS:
         QCOMPARE(s.INTERVAL, interval);
         QCOMPARE(s.lijn[2], lijn3);
         QCOMPARE(s.TypeTel, typeTel);
+    }
+
+    // Every integer key at and past the limits of a 32-bit integer: read as the value the
+    // window can use, and written back as exactly that.
+    void integerKeysNearTheLimits_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<int>("used");
+        const QByteArray max = "2147483647";
+        const QByteArray min = "-2147483648";
+        const QByteArray past = "2147483648"; // no 32-bit integer: the default
+        QTest::newRow("INTERVAL max") << u"INTERVAL"_qs << max << 100;
+        QTest::newRow("INTERVAL min") << u"INTERVAL"_qs << min << 1;
+        QTest::newRow("INTERVAL past") << u"INTERVAL"_qs << past << 2;
+        QTest::newRow("TypeTel max") << u"TypeTel"_qs << max << 2147483647;
+        QTest::newRow("Lijnen min") << u"Lijnen"_qs << min << -2147483647 - 1;
+        QTest::newRow("tapideviceid max") << u"tapideviceid"_qs << max << 2147483647;
+        QTest::newRow("tapideviceid min") << u"tapideviceid"_qs << min << -2147483647 - 1;
+        QTest::newRow("posleft max") << u"posleft"_qs << max << Settings::PositionMax;
+        QTest::newRow("posleft min") << u"posleft"_qs << min << Settings::PositionMin;
+        QTest::newRow("postop max") << u"postop"_qs << max << Settings::PositionMax;
+        QTest::newRow("postop min") << u"postop"_qs << min << Settings::PositionMin;
+        QTest::newRow("postop past") << u"postop"_qs << past << 10;
+        QTest::newRow("postop at the edge") << u"postop"_qs << QByteArray("-32768") << -32768;
+        QTest::newRow("poswidth max") << u"poswidth"_qs << max << Settings::SizeMax;
+        QTest::newRow("poswidth zero") << u"poswidth"_qs << QByteArray("0") << Settings::SizeMin;
+        QTest::newRow("poswidth small kept") << u"poswidth"_qs << QByteArray("120") << 120;
+        QTest::newRow("posheight min") << u"posheight"_qs << min << Settings::SizeMin;
+        QTest::newRow("posheight max") << u"posheight"_qs << max << Settings::SizeMax;
+    }
+    void integerKeysNearTheLimits() {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, written);
+        QFETCH(int, used);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"config.cfg"_qs);
+        writeFile(path, "[Settings]\r\n" + key.toLatin1() + "=" + written + "\r\n");
+        const auto value = [&key](const Settings& s) {
+            const std::map<QString, int> byKey{
+                {u"INTERVAL"_qs, s.INTERVAL}, {u"TypeTel"_qs, s.TypeTel},
+                {u"Lijnen"_qs, s.Lijnen},     {u"tapideviceid"_qs, s.tapi.DeviceIndex},
+                {u"posleft"_qs, s.posleft},   {u"postop"_qs, s.postop},
+                {u"poswidth"_qs, s.poswidth}, {u"posheight"_qs, s.posheight}};
+            return byKey.at(key);
+        };
+        Settings s;
+        QVERIFY(s.load(path));
+        QCOMPARE(value(s), used);
+        QVERIFY(s.save(path));
+        QVERIFY2(readFile(path).contains("\r\n" + key.toLatin1() + "=" + QByteArray::number(used) +
+                                         "\r\n"),
+                 readFile(path).constData());
+        Settings back;
+        QVERIFY(back.load(path));
+        QCOMPARE(value(back), used);
     }
 
     void tapiKeysDefaultToTheRecordPassedIn() {

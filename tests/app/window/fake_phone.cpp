@@ -43,6 +43,11 @@ void FakePhone::onReadable(QTcpSocket* socket) {
     Q_EMIT requestReceived();
     if (m_mode == Mode::Stall)
         return; // accepted, read, and never answered
+    if (m_mode == Mode::Raw) {
+        socket->write(m_rawAnswer);
+        socket->disconnectFromHost();
+        return;
+    }
 
     QByteArray body;
     QByteArray statusLine;

@@ -13,7 +13,8 @@
 class FakePhone : public QObject {
     Q_OBJECT
 public:
-    enum class Mode { Serve, Stall };
+    // Serve: the pages; Stall: never answer; Raw: the bytes of setRawAnswer() as they are.
+    enum class Mode { Serve, Stall, Raw };
 
     explicit FakePhone(QObject* parent = nullptr);
     bool start();
@@ -28,6 +29,7 @@ public:
     void setStatus(int status, const QByteArray& reason);
     void setMode(Mode mode) { m_mode = mode; }
     void setContentType(const QByteArray& type) { m_contentType = type; }
+    void setRawAnswer(const QByteArray& answer) { m_rawAnswer = answer; }
 
     int requestCount() const { return m_requests; }
     QByteArray lastRequest() const { return m_lastRequest; }
@@ -58,6 +60,7 @@ private:
     QByteArray m_reason;
     QByteArray m_contentType = "text/xml";
     Mode m_mode = Mode::Serve;
+    QByteArray m_rawAnswer;
     int m_requests = 0;
     QByteArray m_lastRequest;
 };

@@ -137,7 +137,7 @@ void TestMainWindow::captionsAndHints() {
     f.createShown();
     auto* button = f.find<QToolButton>(name.constData());
     QVERIFY(button);
-    QCOMPARE(button->text(), caption);
+    QCOMPARE(button->text().remove(u'&'), caption); // shown without its mnemonic mark
     QCOMPARE(button->toolTip(), hint);
     QCOMPARE(button->isEnabled(), enabled);
     QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void wisLog_data();
     void wisLog();
     void wisLogPausesAndResumesPolling();
+    void wisLogRightAfterStartUp();
     void toevoegenTakesTheLastNumber_data();
     void toevoegenTakesTheLastNumber();
     void verwijderenAsksFirst_data();
@@ -384,10 +385,28 @@ void TestMainWindowFiles::wisLogPausesAndResumesPolling() {
     QVERIFY(!timer->isActive());
 }
 
+void TestMainWindowFiles::wisLogRightAfterStartUp() {
+    WindowFixture f;
+    f.writeFile(f.dataPath(QStringLiteral("log2.csv")),
+                "In/Out,Inkomend,Tijd,Nummer,Naam\r\nIN,Balie,09:15,1,\"\"\r\n"
+                "IN,Balie,09:16,2,\"\"\r\nIN,Balie,09:17,3,\"\"\r\n");
+    TForm1* form = f.createShown();
+    QAbstractItemModelTester tester(form->logModel());
+    // The loaded log has a current row, the first one, before anything is clicked.
+    QCOMPARE(f.find<QTableView>("DGrid")->currentIndex().row(), 0);
+    f.dialogs->answers.enqueue(true);
+    f.find<QToolButton>("BtnDelete")->click();
+    QCOMPARE(f.dialogs->asked, QStringList{QStringLiteral("Delete log entries to selected?")});
+    QCOMPARE(form->logModel()->rowCount(), 2);
+    QCOMPARE(form->logModel()->cell(0, CallLogModel::ColNumber), QStringLiteral("2"));
+    // Afterwards the usual rules: the grid still has a current row to ask about.
+    QVERIFY(f.find<QTableView>("DGrid")->currentIndex().isValid());
+}
+
 void TestMainWindowFiles::toevoegenTakesTheLastNumber_data() {
     QTest::addColumn<QStringList>("logged");
     QTest::addColumn<QString>("number");
-    QTest::newRow("empty log: the header text") << QStringList{} << "Nummer";
+    QTest::newRow("header only: an empty entry, not the header text") << QStringList{} << "";
     QTest::newRow("the last row, not the selected one") << QStringList{"111", "222"} << "222";
 }
 
@@ -411,6 +430,8 @@ void TestMainWindowFiles::toevoegenTakesTheLastNumber() {
     const QModelIndex current = f.find<QTableView>("PGrid")->currentIndex();
     QCOMPARE(current.row(), 10);
     QCOMPARE(current.column(), 1);
+    if (number.isEmpty())
+        return;
     // Found by lookups at once.
     book->setCell(10, 1, QStringLiteral("Nieuw"));
     QCOMPARE(form->LookupName(number), std::optional<QString>(QStringLiteral("Nieuw")));

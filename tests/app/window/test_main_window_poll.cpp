@@ -10,7 +10,9 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -32,6 +34,9 @@ private Q_SLOTS:
     void linesAboveCountOrSwitchedOffAreNotPolled_data();
     void linesAboveCountOrSwitchedOffAreNotPolled();
     void timerDrivesPollsWithChosenInterval();
+    void intervalRunsFromTheEndOfAPollNeverShorter();
+    void pastedAddressIsPolled_data();
+    void pastedAddressIsPolled();
     void failedPollStopsPolling_data();
     void failedPollStopsPolling();
     void testTimings_data();
@@ -230,6 +235,67 @@ void TestMainWindowPoll::timerDrivesPollsWithChosenInterval() {
     // Unchecking the box stops polling at once.
     f.find<QCheckBox>("RzCheckBox1")->click();
     QVERIFY(!timer->isActive());
+}
+
+void TestMainWindowPoll::intervalRunsFromTheEndOfAPollNeverShorter() {
+    FakePhone phone;
+    QVERIFY(phone.start());
+    phone.setPages({FakePhone::page({Line{1, "Idle", "", "", "", "201"}})});
+    WindowFixture f;
+    f.writeSettings(settingsFor(phone, 0, {}, "Active=1\r\nINTERVAL=1\r\n"));
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> starts;
+    QList<qint64> ends;
+    connect(&phone, &FakePhone::requestReceived, &phone, [&] { starts << clock.elapsed(); });
+    TForm1* form = f.createShown();
+    connect(form, &TForm1::pollFinished, form, [&] { ends << clock.elapsed(); });
+    // A coarse timer may fire up to 5% before its time; this one may not.
+    QCOMPARE(f.find<QTimer>("Timer1")->timerType(), Qt::PreciseTimer);
+    QTRY_VERIFY_WITH_TIMEOUT(starts.size() >= 4, 15'000);
+    // Each poll starts a whole interval after the previous one ended (the request is seen by
+    // the phone a little after the poll started; a millisecond is left for rounding).
+    for (qsizetype i = 1; i < starts.size() && i <= ends.size(); ++i) {
+        const qint64 pause = starts.at(i) - ends.at(i - 1);
+        QVERIFY2(pause >= 999, qPrintable(QStringLiteral("poll %1 after %2 ms").arg(i).arg(pause)));
+    }
+}
+
+void TestMainWindowPoll::pastedAddressIsPolled_data() {
+    QTest::addColumn<QString>("pasted"); // %1: the phone's host:port
+    QTest::newRow("URL with a trailing slash") << QStringLiteral("http://%1/");
+    QTest::newRow("the page's whole URL") << QStringLiteral("HTTP://%1/admin/spacfg.xml");
+    QTest::newRow("blanks around") << QStringLiteral("  %1  ");
+}
+
+void TestMainWindowPoll::pastedAddressIsPolled() {
+    QFETCH(QString, pasted);
+    FakePhone phone;
+    QVERIFY(phone.start());
+    phone.setPages({FakePhone::page({Line{1, "Ringing", "Inbound", "", "0301234567", "201"}})});
+    const QString typed = pasted.arg(phone.address());
+    WindowFixture f;
+    f.writeSettings("URL=" + typed.toLatin1() + "\r\n");
+    TForm1* form = f.createShown();
+    auto* field = f.find<QLineEdit>("RzEdit1");
+    // Read from config.cfg: shown as the address it stands for.
+    QCOMPARE(field->text(), phone.address());
+    form->Timer1Timer();
+    QCOMPARE(f.find<QLabel>("RzStatusPane2")->text(), QString());
+    QCOMPARE(phone.requestCount(), 1);
+    QVERIFY(phone.lastRequest().startsWith("GET /admin/spacfg.xml HTTP/1.1\r\n"));
+    QCOMPARE(form->logModel()->rowCount(), 1);
+
+    // Pasted into the field: cleaned when the field is left, and polled before that too.
+    field->setText(typed);
+    form->Timer1Timer();
+    QCOMPARE(f.find<QLabel>("RzStatusPane2")->text(), QString());
+    QCOMPARE(phone.requestCount(), 2);
+    Q_EMIT field->editingFinished();
+    QCOMPARE(field->text(), phone.address());
+    f.destroy();
+    QVERIFY(WindowFixture::readFile(f.dataPath(QStringLiteral("config.cfg")))
+                .contains("\r\nURL=" + phone.address().toLatin1() + "\r\n"));
 }
 
 void TestMainWindowPoll::failedPollStopsPolling_data() {

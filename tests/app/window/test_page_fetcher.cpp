@@ -1,11 +1,13 @@
 // The page fetcher against a real HTTP server on 127.0.0.1: pages, error statuses, a refused
 // connection, a phone that never answers, an oversized page, and events running while it waits.
 
+#include "endless_server.h"
 #include "fake_phone.h"
 
 #include "app/window/page_fetcher.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +22,9 @@ private Q_SLOTS:
     void stalledPhoneTimesOut();
     void oversizedPageFails_data();
     void oversizedPageFails();
+    void endlessChunkedBodyEndsAtTheLimit();
+    void failedDecompressionSaysWhy_data();
+    void failedDecompressionSaysWhy();
     void eventsRunWhileWaiting();
     void abortEndsWaitingRequest();
     void decodeBody_data();
@@ -29,6 +34,17 @@ private Q_SLOTS:
 namespace {
 QUrl pageUrl(const FakePhone& phone) {
     return QUrl(QStringLiteral("http://") + phone.address() + QStringLiteral("/admin/spacfg.xml"));
+}
+// The most memory this process has held so far (Linux), in bytes; -1 when unknown.
+qint64 peakResidentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').constFirst().toLongLong() * 1024;
+    }
+    return -1;
 }
 } // namespace
 
@@ -123,6 +139,58 @@ void TestPageFetcher::oversizedPageFails() {
         QCOMPARE(result.page.size(), pageBytes);
     else
         QCOMPARE(result.error, QStringLiteral("Page larger than 1000 bytes"));
+}
+
+void TestPageFetcher::endlessChunkedBodyEndsAtTheLimit() {
+    EndlessServer server;
+    QVERIFY(server.isListening());
+    PageFetcher fetcher;
+    const qint64 limit = fetcher.maxPageBytes();
+    const qint64 peakBefore = peakResidentBytes();
+    const PageFetcher::Result result = fetcher.get(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/admin/spacfg.xml").arg(server.port())));
+    QVERIFY(!result.ok);
+    QCOMPARE(result.error, QStringLiteral("Page larger than %1 bytes").arg(limit));
+    QVERIFY(result.page.isEmpty());
+    QVERIFY(!fetcher.isBusy());
+    // The connection is dropped once the limit is passed: beyond the limit, little more went
+    // over the wire than the socket buffers between the two ends hold.
+    QTRY_VERIFY(server.clientHungUp());
+    const qint64 sent = server.bytesSent();
+    const qint64 peakAfter = peakResidentBytes();
+    qInfo("sent %lld bytes, peak memory grew by %lld bytes", sent, peakAfter - peakBefore);
+    QVERIFY2(sent > limit && sent < limit + 32 * 1024 * 1024, qPrintable(QString::number(sent)));
+    // And the body was never held much beyond the limit.
+    if (peakBefore > 0 && peakAfter > 0) {
+        const qint64 grown = peakAfter - peakBefore;
+        QVERIFY2(grown < 3 * limit + 32 * 1024 * 1024, qPrintable(QString::number(grown)));
+    }
+}
+
+void TestPageFetcher::failedDecompressionSaysWhy_data() {
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("gzip that is not gzip") << QByteArray("gzip") << QByteArray("not gzip at all");
+    QTest::newRow("deflate that is not deflate")
+        << QByteArray("deflate") << QByteArray("\xff\xfe\xfd\xfc garbage");
+}
+
+void TestPageFetcher::failedDecompressionSaysWhy() {
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, body);
+    FakePhone phone;
+    QVERIFY(phone.start());
+    phone.setMode(FakePhone::Mode::Raw);
+    phone.setRawAnswer("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Encoding: " +
+                       encoding + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                       "\r\nConnection: close\r\n\r\n" + body);
+    PageFetcher fetcher;
+    const PageFetcher::Result result = fetcher.get(pageUrl(phone));
+    QVERIFY(!result.ok);
+    QVERIFY2(!result.error.trimmed().endsWith(u':'), qPrintable(result.error));
+    QVERIFY2(result.error.startsWith(u"Decompression failed: ") &&
+                 result.error.contains(QString::fromLatin1(encoding)),
+             qPrintable(result.error));
 }
 
 void TestPageFetcher::eventsRunWhileWaiting() {
