@@ -462,13 +462,14 @@ struct TimelineReader {
                 const QJsonArray innerEvents = n.array(QStringLiteral("events"));
                 n.finish();
                 read(innerEvents, n.at(QStringLiteral("events")), inner);
-                // Counted before reading, so this stays within the cap.
-                const qint64 size = inner.times * inner.copySize;
+                // Within the cap as counted, unless a block around it never plays: there the
+                // size only has to stay clear of overflow, the block is dropped anyway.
+                const qint64 size = std::min(inner.times * inner.copySize, MaxTimelineEvents + 1);
                 if (size == 0)
                     continue; // plays nothing
                 block.items.push_back({at, order, static_cast<quint32>(block.blocks.size()), true});
                 block.blocks.push_back(std::move(inner));
-                order += size;
+                order = std::min(order + size, MaxTimelineEvents + 1);
                 continue;
             }
             block.items.push_back({at, order, static_cast<quint32>(block.events.size()), false});

@@ -88,6 +88,11 @@ void TestTapiTimeline::hostileScenario_data() {
     QTest::newRow("a block that never plays costs nothing")
         << oneDevice(R"([{"repeat": 0, "events": [{"repeat": 10000000, "events": []}]}])")
         << QString() << QString();
+    QTest::newRow("huge blocks inside one that never plays")
+        << oneDevice(R"([{"repeat": 0, "events": [{"repeat": 10000000, "events": [
+               {"repeat": 10000000, "events": [{"repeat": 10000000, "events": [
+               {"event": "ring"}]}]}]}]}])")
+        << QString() << QString();
     QTest::newRow("time far beyond an integer") << oneDevice(R"([{"at": 1e71, "event": "ring"}])")
                                                 << QStringLiteral("devices[0].timeline[0].at")
                                                 << QStringLiteral("1e+71 is outside 0..864000000");
