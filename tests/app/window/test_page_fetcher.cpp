@@ -160,10 +160,12 @@ void TestPageFetcher::endlessChunkedBodyEndsAtTheLimit() {
     const qint64 peakAfter = peakResidentBytes();
     qInfo("sent %lld bytes, peak memory grew by %lld bytes", sent, peakAfter - peakBefore);
     QVERIFY2(sent > limit && sent < limit + 32 * 1024 * 1024, qPrintable(QString::number(sent)));
-    // And the body was never held much beyond the limit.
+    // And memory stayed within a few copies of the limit (growing the buffer copies it; a
+    // sanitizer build keeps freed buffers a while), not the hundreds of megabytes an endless
+    // body reaches when nothing stops it.
     if (peakBefore > 0 && peakAfter > 0) {
         const qint64 grown = peakAfter - peakBefore;
-        QVERIFY2(grown < 3 * limit + 32 * 1024 * 1024, qPrintable(QString::number(grown)));
+        QVERIFY2(grown < 4 * limit + 64 * 1024 * 1024, qPrintable(QString::number(grown)));
     }
 }
 
