@@ -102,32 +102,33 @@ private Q_SLOTS:
     }
 
     void lineGoneEndsEveryCall_data() {
-        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<bool>("close");
         QTest::addColumn<QString>("logLine");
         // What TAPI still holds once the message is in: a closed line is gone with its calls;
         // a disconnected one stays open with the handles of its calls until the line is closed.
         QTest::addColumn<std::size_t>("linesLeft");
         QTest::addColumn<std::size_t>("callHandlesLeft");
-        QTest::newRow("LINE_CLOSE")
-            << QStringLiteral("close.json") << QStringLiteral("TAPI LINE_CLOSE message received")
-            << std::size_t{0} << std::size_t{0};
+        QTest::newRow("LINE_CLOSE") << true << QStringLiteral("TAPI LINE_CLOSE message received")
+                                    << std::size_t{0} << std::size_t{0};
         QTest::newRow("LINEDEVSTATE_DISCONNECTED")
-            << QStringLiteral("disconnected.json")
-            << QStringLiteral("TAPI LINEDEVSTATE_DISCONNECTED message received") << std::size_t{1}
-            << std::size_t{2};
+            << false << QStringLiteral("TAPI LINEDEVSTATE_DISCONNECTED message received")
+            << std::size_t{1} << std::size_t{2};
     }
     void lineGoneEndsEveryCall() {
-        QFETCH(QString, scenario);
+        QFETCH(bool, close);
         QFETCH(QString, logLine);
         QFETCH(std::size_t, linesLeft);
         QFETCH(std::size_t, callHandlesLeft);
-        UseScenario(scenario);
+        UseScenario(QStringLiteral("two_calls.json"));
         Trace trace;
         TetLine line;
         trace.Attach(line);
         line.OnLineClosed = [&trace](TetSharedControl*) { trace.lines << "OnLineClosed"; };
         OpenFirstDevice(line);
         QVERIFY(line.Device()->Active());
+        // The line goes only once both calls are known, however late the timeline runs.
+        QTRY_COMPARE_WITH_TIMEOUT(line.Call()->Count(), 2, 5000);
+        QVERIFY(close ? tapisim::injectLineClose(0) : tapisim::injectLineDisconnected(0));
         QTRY_VERIFY_WITH_TIMEOUT(!line.Device()->Active(), 5000);
         Settle(50);
 
