@@ -95,9 +95,6 @@ public:
     bool LoadLog(QString* error = nullptr);
     bool SaveLog(QString* error = nullptr);
     void UpdateLineColumn();
-    // The log autosave: "FileStatusPane" and standard error tell when it fails and when the
-    // log is saved again.
-    LogAutosave* logAutosave() const { return m_autosave; }
     void BtnDeleteClick();
 
     // Phonebook.
