@@ -80,6 +80,7 @@ public:
     void RzPageControl1Change();
     void RzComboBox2Change();
     void RzToolButton1Click();
+    void RzBitBtn2Click();
     // True: the wheel never changes the phone type.
     bool RzComboBox1MouseWheel();
 
@@ -170,6 +171,7 @@ private:
     bool m_closing = false;
     bool m_destroyed = false;
     bool m_shown = false;
+    bool m_updateDialogOpen = false; // polling waits while the update dialog is open
 
     CallLogModel* m_log = nullptr;
     PhonebookModel* m_phonebook = nullptr;
