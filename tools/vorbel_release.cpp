@@ -76,7 +76,8 @@ bool addPath(const QString& path, const QString& base, QList<ArchiveItem>* items
         return false;
     }
     ArchiveItem item;
-    item.name = base.isEmpty() ? info.fileName() : QDir(base).relativeFilePath(info.absoluteFilePath());
+    item.name =
+        base.isEmpty() ? info.fileName() : QDir(base).relativeFilePath(info.absoluteFilePath());
     item.data = file.readAll();
     item.permissions = info.isExecutable() ? 0755 : 0644;
     items->append(item);

@@ -86,8 +86,9 @@ UnpackOutcome walk(archive* a, const UnpackLimits& limits, Visit&& visit) {
         if (archive_entry_size_is_set(entry)) {
             const qint64 size = archive_entry_size(entry);
             if (size < 0 || size > limits.maxBytes - declared)
-                return fail(UpdateError::UnpackLimit,
-                            QStringLiteral("Archive unpacks to more than %1 bytes").arg(limits.maxBytes));
+                return fail(
+                    UpdateError::UnpackLimit,
+                    QStringLiteral("Archive unpacks to more than %1 bytes").arg(limits.maxBytes));
             declared += size;
         }
         UnpackOutcome visited = visit(entry, path);
@@ -110,8 +111,9 @@ UnpackOutcome checkArchiveEntry(const QString& rawPath, EntryKind kind, QString*
     }
     const QString shown = rawPath.left(200);
     if (!isSafeRelativePath(p))
-        return fail(UpdateError::UnsafeEntry,
-                    QStringLiteral("Archive entry '%1' would land outside the update folder").arg(shown));
+        return fail(
+            UpdateError::UnsafeEntry,
+            QStringLiteral("Archive entry '%1' would land outside the update folder").arg(shown));
     switch (kind) {
     case EntryKind::File:
     case EntryKind::Directory:
@@ -150,8 +152,9 @@ UnpackOutcome ArchiveUnpacker::list(const QByteArray& bytes, QStringList* names)
                 return {};
             total += n;
             if (total > limits.maxBytes)
-                return fail(UpdateError::UnpackLimit,
-                            QStringLiteral("Archive unpacks to more than %1 bytes").arg(limits.maxBytes));
+                return fail(
+                    UpdateError::UnpackLimit,
+                    QStringLiteral("Archive unpacks to more than %1 bytes").arg(limits.maxBytes));
         }
     });
 }
@@ -164,83 +167,96 @@ UnpackOutcome ArchiveUnpacker::unpack(const QString& archivePath, const QString&
     QSet<QString> written;
 
     ArchivePtr a = openReader(allowCab);
-    if (archive_read_open_filename(a.get(), QFile::encodeName(archivePath).constData(), BlockSize) !=
-        ARCHIVE_OK)
+    if (archive_read_open_filename(a.get(), QFile::encodeName(archivePath).constData(),
+                                   BlockSize) != ARCHIVE_OK)
         return fail(UpdateError::ArchiveUnreadable,
                     QStringLiteral("Archive unreadable: %1").arg(archiveError(a.get())));
 
     const QDir staging(stagingDir);
     qint64 total = 0;
     QByteArray buffer(BlockSize, Qt::Uninitialized);
-    UnpackOutcome outcome = walk(a.get(), limits, [&](archive_entry* entry, const QString& path) -> UnpackOutcome {
-        if (kindOf(entry) == EntryKind::Directory) {
-            if (listed.contains(path) || !staging.mkpath(path))
+    UnpackOutcome outcome =
+        walk(a.get(), limits, [&](archive_entry* entry, const QString& path) -> UnpackOutcome {
+            if (kindOf(entry) == EntryKind::Directory) {
+                if (listed.contains(path) || !staging.mkpath(path))
+                    return fail(
+                        UpdateError::FileMismatch,
+                        QStringLiteral("Archive folder '%1' clashes with a file").arg(path));
+                return {};
+            }
+            const UpdateFile* expected = listed.value(path);
+            if (!expected)
+                return fail(
+                    UpdateError::FileMismatch,
+                    QStringLiteral("Archive file '%1' is not in the update description").arg(path));
+            if (written.contains(path))
                 return fail(UpdateError::FileMismatch,
-                            QStringLiteral("Archive folder '%1' clashes with a file").arg(path));
-            return {};
-        }
-        const UpdateFile* expected = listed.value(path);
-        if (!expected)
-            return fail(UpdateError::FileMismatch,
-                        QStringLiteral("Archive file '%1' is not in the update description").arg(path));
-        if (written.contains(path))
-            return fail(UpdateError::FileMismatch,
-                        QStringLiteral("Archive file '%1' appears twice").arg(path));
-        written.insert(path);
-        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) != expected->size)
-            return fail(UpdateError::FileMismatch,
-                        QStringLiteral("File '%1' has %2 bytes, the description says %3")
-                            .arg(path).arg(archive_entry_size(entry)).arg(expected->size));
+                            QStringLiteral("Archive file '%1' appears twice").arg(path));
+            written.insert(path);
+            if (archive_entry_size_is_set(entry) && archive_entry_size(entry) != expected->size)
+                return fail(UpdateError::FileMismatch,
+                            QStringLiteral("File '%1' has %2 bytes, the description says %3")
+                                .arg(path)
+                                .arg(archive_entry_size(entry))
+                                .arg(expected->size));
 
-        const qsizetype slash = path.lastIndexOf(u'/');
-        if (slash > 0 && !staging.mkpath(path.left(slash)))
-            return fail(UpdateError::FileMismatch,
-                        QStringLiteral("Cannot create the folder of '%1'").arg(path));
-        QFile out(staging.filePath(path));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return fail(UpdateError::FileMismatch,
-                        QStringLiteral("Cannot write '%1': %2").arg(path, out.errorString()));
-        const bool executable = (archive_entry_perm(entry) & 0111) != 0;
-        out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                           QFile::ReadOther |
-                           (executable ? QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther
-                                       : QFile::Permissions()));
-        Sha256 hash;
-        qint64 size = 0;
-        for (;;) {
-            const la_ssize_t n = archive_read_data(a.get(), buffer.data(), buffer.size());
-            if (n < 0)
-                return fail(UpdateError::ArchiveUnreadable,
-                            QStringLiteral("Archive unreadable at '%1': %2").arg(path, archiveError(a.get())));
-            if (n == 0)
-                break;
-            size += n;
-            total += n;
-            if (total > limits.maxBytes)
-                return fail(UpdateError::UnpackLimit,
-                            QStringLiteral("Archive unpacks to more than %1 bytes").arg(limits.maxBytes));
-            if (size > expected->size)
+            const qsizetype slash = path.lastIndexOf(u'/');
+            if (slash > 0 && !staging.mkpath(path.left(slash)))
                 return fail(UpdateError::FileMismatch,
-                            QStringLiteral("File '%1' is larger than the description says").arg(path));
-            hash.add(buffer.constData(), n);
-            if (out.write(buffer.constData(), n) != n)
+                            QStringLiteral("Cannot create the folder of '%1'").arg(path));
+            QFile out(staging.filePath(path));
+            if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
                 return fail(UpdateError::FileMismatch,
                             QStringLiteral("Cannot write '%1': %2").arg(path, out.errorString()));
-            if (progress && !progress(total))
-                return fail(UnpackOutcome::Cancelled, QString());
-        }
-        if (!out.flush())
-            return fail(UpdateError::FileMismatch,
+            const bool executable = (archive_entry_perm(entry) & 0111) != 0;
+            out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                               QFile::ReadOther |
+                               (executable ? QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther
+                                           : QFile::Permissions()));
+            Sha256 hash;
+            qint64 size = 0;
+            for (;;) {
+                const la_ssize_t n = archive_read_data(a.get(), buffer.data(), buffer.size());
+                if (n < 0)
+                    return fail(UpdateError::ArchiveUnreadable,
+                                QStringLiteral("Archive unreadable at '%1': %2")
+                                    .arg(path, archiveError(a.get())));
+                if (n == 0)
+                    break;
+                size += n;
+                total += n;
+                if (total > limits.maxBytes)
+                    return fail(UpdateError::UnpackLimit,
+                                QStringLiteral("Archive unpacks to more than %1 bytes")
+                                    .arg(limits.maxBytes));
+                if (size > expected->size)
+                    return fail(
+                        UpdateError::FileMismatch,
+                        QStringLiteral("File '%1' is larger than the description says").arg(path));
+                hash.add(buffer.constData(), n);
+                if (out.write(buffer.constData(), n) != n)
+                    return fail(
+                        UpdateError::FileMismatch,
                         QStringLiteral("Cannot write '%1': %2").arg(path, out.errorString()));
-        if (size != expected->size)
-            return fail(UpdateError::FileMismatch,
-                        QStringLiteral("File '%1' has %2 bytes, the description says %3")
-                            .arg(path).arg(size).arg(expected->size));
-        if (hash.result() != expected->sha256)
-            return fail(UpdateError::FileMismatch,
-                        QStringLiteral("File '%1' does not match its SHA-256 in the description").arg(path));
-        return {};
-    });
+                if (progress && !progress(total))
+                    return fail(UnpackOutcome::Cancelled, QString());
+            }
+            if (!out.flush())
+                return fail(UpdateError::FileMismatch,
+                            QStringLiteral("Cannot write '%1': %2").arg(path, out.errorString()));
+            if (size != expected->size)
+                return fail(UpdateError::FileMismatch,
+                            QStringLiteral("File '%1' has %2 bytes, the description says %3")
+                                .arg(path)
+                                .arg(size)
+                                .arg(expected->size));
+            if (hash.result() != expected->sha256)
+                return fail(
+                    UpdateError::FileMismatch,
+                    QStringLiteral("File '%1' does not match its SHA-256 in the description")
+                        .arg(path));
+            return {};
+        });
     if (!outcome.ok())
         return outcome;
     for (const UpdateFile& f : files) {

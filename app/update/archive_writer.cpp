@@ -53,7 +53,8 @@ bool writeArchive(const QString& path, const QList<ArchiveItem>& items, QString*
     }
     const auto failed = [&] {
         const char* text = archive_error_string(a.get());
-        *error = QStringLiteral("%1: %2").arg(path, text ? QString::fromUtf8(text) : QStringLiteral("write failed"));
+        *error = QStringLiteral("%1: %2").arg(path, text ? QString::fromUtf8(text)
+                                                         : QStringLiteral("write failed"));
         return false;
     };
     if (archive_write_open_filename(a.get(), QFile::encodeName(path).constData()) != ARCHIVE_OK)
@@ -91,7 +92,8 @@ bool writeArchive(const QString& path, const QList<ArchiveItem>& items, QString*
         if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK)
             return failed();
         if (item.kind == ArchiveItem::Kind::File && !item.data.isEmpty() &&
-            archive_write_data(a.get(), item.data.constData(), static_cast<size_t>(item.data.size())) !=
+            archive_write_data(a.get(), item.data.constData(),
+                               static_cast<size_t>(item.data.size())) !=
                 static_cast<la_ssize_t>(item.data.size()))
             return failed();
     }

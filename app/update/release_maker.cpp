@@ -13,7 +13,8 @@
 namespace {
 bool writeFile(const QString& path, const QByteArray& bytes, QString* error) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size()) {
         *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;
     }
@@ -32,7 +33,8 @@ QByteArray parseSecretKeyFile(const QByteArray& text) {
     return QByteArray::fromHex(hex);
 }
 
-bool makeRelease(const ReleaseSpec& spec, const QString& outDir, ReleaseFiles* out, QString* error) {
+bool makeRelease(const ReleaseSpec& spec, const QString& outDir, ReleaseFiles* out,
+                 QString* error) {
     if (spec.version.isNull()) {
         *error = QStringLiteral("no version");
         return false;
@@ -44,7 +46,8 @@ bool makeRelease(const ReleaseSpec& spec, const QString& outDir, ReleaseFiles* o
     UpdateDescription d;
     d.name = spec.name;
     d.version = spec.version;
-    d.date = spec.date.isEmpty() ? QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) : spec.date;
+    d.date = spec.date.isEmpty() ? QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))
+                                 : spec.date;
     d.archiveName = spec.name + u'-' + spec.version.toString() + spec.archiveSuffix;
     for (const ArchiveItem& item : spec.files) {
         if (item.kind != ArchiveItem::Kind::File || !isSafeRelativePath(item.name)) {

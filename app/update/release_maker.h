@@ -14,10 +14,10 @@
 struct ReleaseSpec {
     QString name = QStringLiteral("vorbel"); // base of "<name>.INF"
     QVersionNumber version;
-    QString date;                               // dd/mm/yyyy; today when empty
+    QString date; // dd/mm/yyyy; today when empty
     QString archiveSuffix = QStringLiteral(".tar.xz");
-    QByteArray secretKey;                       // 64 bytes
-    QList<ArchiveItem> files;                   // plain files, names relative to the program folder
+    QByteArray secretKey;     // 64 bytes
+    QList<ArchiveItem> files; // plain files, names relative to the program folder
 };
 
 struct ReleaseFiles {
@@ -27,7 +27,8 @@ struct ReleaseFiles {
 };
 
 // Writes the release into outDir; false with the reason in error.
-bool makeRelease(const ReleaseSpec& spec, const QString& outDir, ReleaseFiles* files, QString* error);
+bool makeRelease(const ReleaseSpec& spec, const QString& outDir, ReleaseFiles* files,
+                 QString* error);
 
 // The secret key file: 128 hexadecimal digits (libsodium's 64-byte secret key) and a line feed.
 QByteArray secretKeyFileText(const QByteArray& secretKey);

@@ -45,7 +45,8 @@ bool isHex(const QByteArray& text, qsizetype bytes) {
     if (text.size() != 2 * bytes)
         return false;
     for (const char c : text) {
-        const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        const bool digit =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
         if (!digit)
             return false;
     }

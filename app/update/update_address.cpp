@@ -8,9 +8,10 @@
 
 QString updateAddressFor(const QString& programFile, const QStringList& args) {
     const QString base = QFileInfo(programFile).completeBaseName().toLower();
-    const bool testVersion = (args.size() > 0 && args.at(0) == u"moi") ||
-                             (args.size() > 1 && args.at(1) == u"moi");
-    return QStringLiteral("http://$/updates/") + base + (testVersion ? QStringLiteral("/x") : QStringLiteral("/")) + base +
+    const bool testVersion =
+        (args.size() > 0 && args.at(0) == u"moi") || (args.size() > 1 && args.at(1) == u"moi");
+    return QStringLiteral("http://$/updates/") + base +
+           (testVersion ? QStringLiteral("/x") : QStringLiteral("/")) + base +
            QStringLiteral(".INF");
 }
 

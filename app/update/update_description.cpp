@@ -73,8 +73,9 @@ std::optional<UpdateDescription> UpdateDescription::parse(const QByteArray& text
         const int number = static_cast<int>(i + 1);
         if (i == 0) {
             if (line != magic + ' ' + QByteArray::number(FormatVersion))
-                return fail(number, QStringLiteral("not a format %1 update description")
-                                        .arg(FormatVersion));
+                return fail(
+                    number,
+                    QStringLiteral("not a format %1 update description").arg(FormatVersion));
             continue;
         }
         const qsizetype blank = line.indexOf(' ');

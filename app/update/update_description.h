@@ -14,7 +14,8 @@
 // The first line is the description signature and the format version. name is the base of the
 // description file (so a test-channel description cannot stand in for the normal one); the
 // archive line and each file line give the size, the SHA-256 and the name: the archive's
-// relative to the description's address, a file's relative to the program folder (the rest of the line).
+// relative to the description's address, a file's relative to the program folder (the rest of the
+// line).
 
 #include <QByteArray>
 #include <QList>

@@ -48,10 +48,11 @@ bool verifyUpdateSignature(const QByteArray& data, const QByteArray& signature,
     for (const UpdatePublicKey& key : keys) {
         if (key.size() != crypto_sign_PUBLICKEYBYTES)
             continue;
-        if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
-                                        reinterpret_cast<const unsigned char*>(data.constData()),
-                                        static_cast<unsigned long long>(data.size()),
-                                        reinterpret_cast<const unsigned char*>(key.constData())) == 0)
+        if (crypto_sign_verify_detached(
+                reinterpret_cast<const unsigned char*>(signature.constData()),
+                reinterpret_cast<const unsigned char*>(data.constData()),
+                static_cast<unsigned long long>(data.size()),
+                reinterpret_cast<const unsigned char*>(key.constData())) == 0)
             return true;
     }
     return false;

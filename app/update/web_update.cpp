@@ -18,7 +18,8 @@
 
 namespace {
 // Delphi-style date and time forms ("dd/mm/yyyy", "hh:nn") in Qt's terms.
-QString qtDateTimeFormat(QString date, const QString& dateSep, QString time, const QString& timeSep) {
+QString qtDateTimeFormat(QString date, const QString& dateSep, QString time,
+                         const QString& timeSep) {
     date.replace(u'/', dateSep).replace(QStringLiteral("mm"), QStringLiteral("MM"));
     time.replace(u':', timeSep).replace(QStringLiteral("nn"), QStringLiteral("mm"));
     return date + u' ' + time;
@@ -26,8 +27,7 @@ QString qtDateTimeFormat(QString date, const QString& dateSep, QString time, con
 } // namespace
 
 TWebUpdate::TWebUpdate(QObject* parent)
-    : QObject(parent),
-      AppFolder(QCoreApplication::applicationDirPath()),
+    : QObject(parent), AppFolder(QCoreApplication::applicationDirPath()),
       AppFile(QFileInfo(QCoreApplication::applicationFilePath()).fileName()),
       CurrentVersion(QVersionNumber::fromString(QStringLiteral(VORBEL_VERSION_STRING))),
       TrustedKeys(compiledInUpdateKeys()) {}
@@ -122,7 +122,8 @@ TWebUpdate::RunResult TWebUpdate::run() {
         return fail(UpdateStatus::DescriptionRead, UpdateError::SignatureInvalid,
                     QStringLiteral("The update description is not signed by a trusted key"));
     QString why;
-    const std::optional<UpdateDescription> parsed = UpdateDescription::parse(description, Signature, &why);
+    const std::optional<UpdateDescription> parsed =
+        UpdateDescription::parse(description, Signature, &why);
     if (!parsed)
         return fail(UpdateStatus::DescriptionRead, UpdateError::DescriptionInvalid,
                     QStringLiteral("The update description is invalid: %1").arg(why));
@@ -144,9 +145,10 @@ TWebUpdate::RunResult TWebUpdate::run() {
         return RunResult::NoUpdate;
     }
     if (order < 0)
-        return fail(UpdateStatus::DescriptionVerified, UpdateError::OlderVersion,
-                    QStringLiteral("The server offers version %1, older than the running %2: refused")
-                        .arg(release.version.toString(), CurrentVersion.toString()));
+        return fail(
+            UpdateStatus::DescriptionVerified, UpdateError::OlderVersion,
+            QStringLiteral("The server offers version %1, older than the running %2: refused")
+                .arg(release.version.toString(), CurrentVersion.toString()));
     status(UpdateStatus::NewerVersionFound,
            QStringLiteral("Version %1 of %2 found (running %3)")
                .arg(release.version.toString(), release.date, CurrentVersion.toString()));
@@ -162,7 +164,8 @@ TWebUpdate::RunResult TWebUpdate::run() {
     if (release.archiveSize > Limits.maxArchiveBytes)
         return fail(UpdateStatus::Downloading, UpdateError::ArchiveTooLarge,
                     QStringLiteral("The archive has %1 bytes, more than the %2 allowed")
-                        .arg(release.archiveSize).arg(Limits.maxArchiveBytes));
+                        .arg(release.archiveSize)
+                        .arg(Limits.maxArchiveBytes));
 
     const QDir app(AppFolder);
     removeStaging();
@@ -174,7 +177,8 @@ TWebUpdate::RunResult TWebUpdate::run() {
 
     // The archive.
     const QUrl archiveUrl = descriptionUrl.resolved(QUrl(release.archiveName));
-    status(UpdateStatus::Downloading, QStringLiteral("Downloading %1").arg(archiveUrl.toDisplayString()));
+    status(UpdateStatus::Downloading,
+           QStringLiteral("Downloading %1").arg(archiveUrl.toDisplayString()));
     const QString archivePath = staging + QStringLiteral("/archive");
     {
         QFile archive(archivePath);
@@ -239,7 +243,8 @@ TWebUpdate::RunResult TWebUpdate::run() {
     }
 
     // From here on the run is not cancelled any more: the files are replaced or all put back.
-    status(UpdateStatus::Installing, QStringLiteral("Installing version %1").arg(release.version.toString()));
+    status(UpdateStatus::Installing,
+           QStringLiteral("Installing version %1").arg(release.version.toString()));
     const InstallOutcome installed =
         installStagedFiles(stagedFiles, AppFolder, app.filePath(backupFolderName()), release.files);
     removeStaging();

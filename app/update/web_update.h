@@ -31,8 +31,8 @@ struct UpdateLimits {
 class TWebUpdate : public QObject {
     Q_OBJECT
 public:
-    using TStatusEvent =
-        std::function<void(TWebUpdate* Sender, const QString& StatusStr, int StatusCode, int ErrCode)>;
+    using TStatusEvent = std::function<void(TWebUpdate* Sender, const QString& StatusStr,
+                                            int StatusCode, int ErrCode)>;
     using TFileProgressEvent =
         std::function<void(TWebUpdate* Sender, const QString& FileName, qint64 Pos, qint64 Size)>;
     using TProgressCancelEvent = std::function<void(TWebUpdate* Sender, bool& Cancel)>;

@@ -89,7 +89,8 @@ TdlgUpdate::TdlgUpdate(QWidget* owner, std::shared_ptr<DialogService> dialogs, Q
     WebUpdate1->OnStatus = [this](TWebUpdate* s, const QString& text, int code, int error) {
         WebUpdate1Status(s, text, code, error);
     };
-    WebUpdate1->OnFileProgress = [this](TWebUpdate* s, const QString& file, qint64 pos, qint64 size) {
+    WebUpdate1->OnFileProgress = [this](TWebUpdate* s, const QString& file, qint64 pos,
+                                        qint64 size) {
         WebUpdate1FileProgress(s, file, pos, size);
     };
     WebUpdate1->OnProgressCancel = [this](TWebUpdate* s, bool& cancel) {
@@ -189,7 +190,8 @@ void TdlgUpdate::ResetToIdle() {
     ProgressBar1->setValue(0);
 }
 
-void TdlgUpdate::WebUpdate1Status(TWebUpdate*, const QString& StatusStr, int StatusCode, int ErrCode) {
+void TdlgUpdate::WebUpdate1Status(TWebUpdate*, const QString& StatusStr, int StatusCode,
+                                  int ErrCode) {
     ListBox1->addItem(QStringLiteral(">%1 >%2 %3").arg(StatusCode).arg(ErrCode).arg(StatusStr));
     ListBox1->setCurrentRow(ListBox1->count() - 1);
 
@@ -199,13 +201,15 @@ void TdlgUpdate::WebUpdate1Status(TWebUpdate*, const QString& StatusStr, int Sta
     }
     if (StatusCode == UpdateStatus::NewerVersionFound && !UpdateAsked) {
         UpdateAsked = true;
-        if (!m_dialogs->question(this, QApplication::applicationName(), updatedlg::UpdateFoundText)) {
+        if (!m_dialogs->question(this, QApplication::applicationName(),
+                                 updatedlg::UpdateFoundText)) {
             ResetToIdle();
             ListBox1->addItem(updatedlg::CancelledText);
         }
     }
     if (ErrCode > 0) {
-        m_dialogs->error(this, updatedlg::ErrorTitle, updatedlg::ErrorTitle + QStringLiteral(": ") + StatusStr);
+        m_dialogs->error(this, updatedlg::ErrorTitle,
+                         updatedlg::ErrorTitle + QStringLiteral(": ") + StatusStr);
         ResetToIdle();
         ListBox1->addItem(updatedlg::CancelledText);
     }
@@ -215,7 +219,8 @@ void TdlgUpdate::WebUpdate1FileProgress(TWebUpdate*, const QString&, qint64 Pos,
     // The bar counts in int: large sizes are shown in KiB.
     const qint64 scale = Size > std::numeric_limits<int>::max() ? 1024 : 1;
     ProgressBar1->setRange(0, static_cast<int>(std::max<qint64>(Size, 0) / scale));
-    ProgressBar1->setValue(static_cast<int>(std::clamp<qint64>(Pos, 0, std::max<qint64>(Size, 0)) / scale));
+    ProgressBar1->setValue(
+        static_cast<int>(std::clamp<qint64>(Pos, 0, std::max<qint64>(Size, 0)) / scale));
 }
 
 void TdlgUpdate::WebUpdate1ProgressCancel(TWebUpdate*, bool& Cancel) {

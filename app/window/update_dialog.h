@@ -54,8 +54,10 @@ public:
     void FormCreate();
     void FormShow();
     void Button1Click();
-    void WebUpdate1Status(TWebUpdate* Sender, const QString& StatusStr, int StatusCode, int ErrCode);
-    void WebUpdate1FileProgress(TWebUpdate* Sender, const QString& FileName, qint64 Pos, qint64 Size);
+    void WebUpdate1Status(TWebUpdate* Sender, const QString& StatusStr, int StatusCode,
+                          int ErrCode);
+    void WebUpdate1FileProgress(TWebUpdate* Sender, const QString& FileName, qint64 Pos,
+                                qint64 Size);
     void WebUpdate1ProgressCancel(TWebUpdate* Sender, bool& Cancel);
     void WebUpdate1SetAppParams(TWebUpdate* Sender, QString& Params);
     void WebUpdate1AppDoClose(TWebUpdate* Sender);

@@ -51,8 +51,9 @@ struct DialogRig {
         qputenv("VORBEL_UPDATE_HOST", fx.server.host().toLatin1());
         setPartTexts();
         window.createShown(args);
-        dialog = std::make_unique<TdlgUpdate>(window.form.get(), window.dialogs, args,
-                                              QDir(fx.programDir).filePath(QStringLiteral("vorbel")));
+        dialog =
+            std::make_unique<TdlgUpdate>(window.form.get(), window.dialogs, args,
+                                         QDir(fx.programDir).filePath(QStringLiteral("vorbel")));
         dialog->webUpdate()->TrustedKeys = {fx.key.publicKey};
         dialog->webUpdate()->CurrentVersion = QVersionNumber({1, 0, 0, 0});
         dialog->webUpdate()->Limits.stallMs = 5000;
@@ -63,8 +64,10 @@ struct DialogRig {
         return dialog->findChild<T*>(QString::fromLatin1(name));
     }
     bool idle() const {
-        return find<QPushButton>("Button1")->text() == u"Start" && find<QPushButton>("OkBtn")->isEnabled() &&
-               find<QProgressBar>("ProgressBar1")->value() == 0 && !dialog->webUpdate()->isRunning();
+        return find<QPushButton>("Button1")->text() == u"Start" &&
+               find<QPushButton>("OkBtn")->isEnabled() &&
+               find<QProgressBar>("ProgressBar1")->value() == 0 &&
+               !dialog->webUpdate()->isRunning();
     }
 };
 } // namespace
@@ -92,13 +95,14 @@ void TestUpdateDialog::endsIdle_data() {
     QTest::addColumn<QString>("errorStart");
     QTest::addColumn<bool>("cancelled");
     const QStringList none;
-    QTest::newRow("no newer version") << "1.0.0.0" << QStringList{"No Updates available"} << none
-                                      << QString() << false;
-    QTest::newRow("newer version, No") << "2.0" << none
-                                       << QStringList{"Update available! Download and Install?"}
-                                       << QString() << true;
+    QTest::newRow("no newer version")
+        << "1.0.0.0" << QStringList{"No Updates available"} << none << QString() << false;
+    QTest::newRow("newer version, No")
+        << "2.0" << none << QStringList{"Update available! Download and Install?"} << QString()
+        << true;
     QTest::newRow("404") << "" << none << none << "Error: The update server answered 404" << true;
-    QTest::newRow("older version") << "0.9" << none << none << "Error: The server offers version 0.9" << true;
+    QTest::newRow("older version")
+        << "0.9" << none << none << "Error: The server offers version 0.9" << true;
 }
 
 void TestUpdateDialog::endsIdle() {
@@ -131,7 +135,9 @@ void TestUpdateDialog::endsIdle() {
     if (cancelled)
         QCOMPARE(list.constLast(), QStringLiteral("Cancelled"));
     if (!errorStart.isEmpty()) // the status line carries the error code
-        QVERIFY(QRegularExpression(QStringLiteral("^>\\d+ >[1-9]\\d* ")).match(list.at(list.size() - 2)).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^>\\d+ >[1-9]\\d* "))
+                    .match(list.at(list.size() - 2))
+                    .hasMatch());
     QVERIFY(rig.idle());
     QCOMPARE(rig.fx.snapshot(), before);
     QVERIFY(rig.dialog->isVisible());
@@ -150,7 +156,8 @@ void TestUpdateDialog::yesInstallsAndClosesTheProgram() {
 
     QCOMPARE(rig.window.dialogs->asked.size(), 1);
     QVERIFY(rig.window.dialogs->errors.isEmpty());
-    QVERIFY(lines(rig.find<QListWidget>("ListBox1")).constLast().startsWith(QStringLiteral(">10 >0 ")));
+    QVERIFY(
+        lines(rig.find<QListWidget>("ListBox1")).constLast().startsWith(QStringLiteral(">10 >0 ")));
     QMap<QString, QByteArray> expected;
     for (const ArchiveItem& f : UpdateFixture::newFiles())
         expected.insert(f.name, f.data);
@@ -173,7 +180,8 @@ void TestUpdateDialog::cancelDuringDownload() {
     UpdateServer::Route stall;
     stall.mode = UpdateServer::Route::Mode::StallAfterHalf;
     stall.body = UpdateFixture::readFile(r.archive);
-    rig.fx.server.route(QStringLiteral("/updates/vorbel/") + QFileInfo(r.archive).fileName(), stall);
+    rig.fx.server.route(QStringLiteral("/updates/vorbel/") + QFileInfo(r.archive).fileName(),
+                        stall);
     QVERIFY(rig.open());
     rig.window.dialogs->answers.enqueue(true);
     const auto before = rig.fx.snapshot();
@@ -223,7 +231,8 @@ void TestUpdateDialog::updateButtonOpensTheDialog_data() {
 void TestUpdateDialog::updateButtonOpensTheDialog() {
     QFETCH(bool, active);
     WindowFixture window;
-    window.writeSettings(QByteArray("URL=127.0.0.1:9\r\nINTERVAL=60\r\nActive=") + (active ? "1" : "0") + "\r\n");
+    window.writeSettings(QByteArray("URL=127.0.0.1:9\r\nINTERVAL=60\r\nActive=") +
+                         (active ? "1" : "0") + "\r\n");
     TForm1* form = window.createShown();
     auto* timer = form->findChild<QTimer*>(QStringLiteral("Timer1"));
     QCOMPARE(timer->isActive(), active);

@@ -59,7 +59,9 @@ void TestUpdateFormats::writtenDescriptionReadsBack() {
 void TestUpdateFormats::refusesDescription_data() {
     QTest::addColumn<QByteArray>("text");
     const QByteArray g = goodDescription();
-    auto replaced = [&g](const QByteArray& from, const QByteArray& to) { return QByteArray(g).replace(from, to); };
+    auto replaced = [&g](const QByteArray& from, const QByteArray& to) {
+        return QByteArray(g).replace(from, to);
+    };
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("other signature word") << replaced("WebUpdate 1", "WebUpdates 1");
     QTest::newRow("future format") << replaced("WebUpdate 1", "WebUpdate 2");
@@ -81,7 +83,8 @@ void TestUpdateFormats::refusesDescription_data() {
     QTest::newRow("archive in a folder") << replaced(" vorbel-1.2.3.4.tar.xz", " ../vorbel.tar.xz");
     QTest::newRow("name with a slash") << replaced("name vorbel", "name a/vorbel");
     QTest::newRow("NUL byte") << replaced("vorbel\n", QByteArray("vor\0bel\n", 8));
-    QTest::newRow("control character") << replaced(" vorbel\n", " vor\x01" "bel\n");
+    QTest::newRow("control character") << replaced(" vorbel\n", " vor\x01"
+                                                                "bel\n");
 }
 
 void TestUpdateFormats::refusesDescription() {
@@ -150,10 +153,14 @@ void TestUpdateFormats::updateAddress_data() {
     QTest::addColumn<QString>("url");
     QTest::newRow("plain") << QStringList() << "upd.example:8080"
                            << "http://upd.example:8080/updates/vorbel/vorbel.INF";
-    QTest::newRow("moi first") << QStringList{"moi"} << "h" << "http://h/updates/vorbel/xvorbel.INF";
-    QTest::newRow("moi second") << QStringList{"test", "moi"} << "h" << "http://h/updates/vorbel/xvorbel.INF";
-    QTest::newRow("moi third") << QStringList{"a", "b", "moi"} << "h" << "http://h/updates/vorbel/vorbel.INF";
-    QTest::newRow("MOI is not moi") << QStringList{"MOI"} << "h" << "http://h/updates/vorbel/vorbel.INF";
+    QTest::newRow("moi first") << QStringList{"moi"} << "h"
+                               << "http://h/updates/vorbel/xvorbel.INF";
+    QTest::newRow("moi second") << QStringList{"test", "moi"} << "h"
+                                << "http://h/updates/vorbel/xvorbel.INF";
+    QTest::newRow("moi third") << QStringList{"a", "b", "moi"} << "h"
+                               << "http://h/updates/vorbel/vorbel.INF";
+    QTest::newRow("MOI is not moi") << QStringList{"MOI"} << "h"
+                                    << "http://h/updates/vorbel/vorbel.INF";
     QTest::newRow("https host") << QStringList() << "https://h:8443/"
                                 << "https://h:8443/updates/vorbel/vorbel.INF";
 }

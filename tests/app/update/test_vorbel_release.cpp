@@ -40,7 +40,8 @@ void TestVorbelRelease::keygenAndMake() {
     QByteArray out;
     QCOMPARE(runTool({QStringLiteral("keygen"), key}, &out), 0);
     QVERIFY(out.contains("-DVORBEL_UPDATE_PUBLIC_KEYS="));
-    QCOMPARE(QFileInfo(key).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    QCOMPARE(QFileInfo(key).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+             QFile::Permissions());
     QList<UpdatePublicKey> keys;
     QVERIFY(parseUpdateKeys(UpdateFixture::readFile(key + QStringLiteral(".pub")), &keys));
     QCOMPARE(keys.size(), 1);
@@ -59,7 +60,8 @@ void TestVorbelRelease::keygenAndMake() {
              0);
 
     const QByteArray text = UpdateFixture::readFile(outDir + QStringLiteral("/vorbel.INF"));
-    const QByteArray sig = parseSignatureFile(UpdateFixture::readFile(outDir + QStringLiteral("/vorbel.INF.sig")));
+    const QByteArray sig =
+        parseSignatureFile(UpdateFixture::readFile(outDir + QStringLiteral("/vorbel.INF.sig")));
     QVERIFY(verifyUpdateSignature(text, sig, keys));
     QString error;
     const auto d = UpdateDescription::parse(text, "WebUpdate", &error);
@@ -72,9 +74,11 @@ void TestVorbelRelease::keygenAndMake() {
 
     // The archive unpacks through the same checks the program uses.
     QTemporaryDir staging;
-    const UnpackOutcome unpacked = ArchiveUnpacker().unpack(outDir + u'/' + d->archiveName, staging.path(), d->files);
+    const UnpackOutcome unpacked =
+        ArchiveUnpacker().unpack(outDir + u'/' + d->archiveName, staging.path(), d->files);
     QVERIFY2(unpacked.ok(), qPrintable(unpacked.text));
-    QCOMPARE(UpdateFixture::readFile(staging.filePath(QStringLiteral("vorbel"))), QByteArray("program"));
+    QCOMPARE(UpdateFixture::readFile(staging.filePath(QStringLiteral("vorbel"))),
+             QByteArray("program"));
 }
 
 void TestVorbelRelease::refusesWrongUse() {
@@ -82,7 +86,8 @@ void TestVorbelRelease::refusesWrongUse() {
     QByteArray out;
     QCOMPARE(runTool({}, &out), 2);
     QVERIFY(out.contains("usage"));
-    QCOMPARE(runTool({QStringLiteral("make"), QStringLiteral("--version"), QStringLiteral("1.0")}), 2);
+    QCOMPARE(runTool({QStringLiteral("make"), QStringLiteral("--version"), QStringLiteral("1.0")}),
+             2);
     const QString badKey = dir.filePath(QStringLiteral("bad.key"));
     UpdateFixture::writeFile(badKey, "not a key");
     QCOMPARE(runTool({QStringLiteral("make"), QStringLiteral("--version"), QStringLiteral("1.0"),

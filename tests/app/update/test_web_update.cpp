@@ -69,8 +69,8 @@ void TestWebUpdate::installsGoodRelease() {
         QList<QPair<QString, QByteArray>> cabFiles;
         for (const ArchiveItem& f : files)
             cabFiles.append({f.name, f.data});
-        fx.publishRaw(storedCabinet(cabFiles), UpdateFixture::listed(files), QStringLiteral("1.0.1"),
-                      {}, QStringLiteral("vorbel-1.0.1.cab"));
+        fx.publishRaw(storedCabinet(cabFiles), UpdateFixture::listed(files),
+                      QStringLiteral("1.0.1"), {}, QStringLiteral("vorbel-1.0.1.cab"));
     } else {
         fx.publish(QStringLiteral("1.0.1"), files, format);
     }
@@ -102,7 +102,8 @@ void TestWebUpdate::installsGoodRelease() {
         QVERIFY(QFileInfo(QDir(fx.programDir).filePath(QStringLiteral("vorbel"))).isExecutable());
     // The previous version is kept, the staging folder is gone.
     const QString previous = QDir(fx.programDir).filePath(TWebUpdate::backupFolderName());
-    QCOMPARE(UpdateFixture::readFile(previous + QStringLiteral("/vorbel")), fx.installed.value(QStringLiteral("vorbel")));
+    QCOMPARE(UpdateFixture::readFile(previous + QStringLiteral("/vorbel")),
+             fx.installed.value(QStringLiteral("vorbel")));
     QVERIFY(!QDir(QDir(fx.programDir).filePath(TWebUpdate::stagingFolderName())).exists());
 
     const std::optional<RestartRequest> restart = pendingRestart();
@@ -133,25 +134,36 @@ void TestWebUpdate::refusesBadInput_data() {
     QTest::addColumn<int>("error");
     using namespace UpdateError;
     using namespace UpdateStatus;
-    QTest::newRow("bad signature") << "bad signature" << int(DescriptionRead) << int(SignatureInvalid);
-    QTest::newRow("signature of another key") << "other key" << int(DescriptionRead) << int(SignatureInvalid);
+    QTest::newRow("bad signature")
+        << "bad signature" << int(DescriptionRead) << int(SignatureInvalid);
+    QTest::newRow("signature of another key")
+        << "other key" << int(DescriptionRead) << int(SignatureInvalid);
     QTest::newRow("no signature") << "no signature" << int(Connecting) << int(SignatureInvalid);
     QTest::newRow("no trusted key") << "no trusted key" << int(Connecting) << int(NoTrustedKey);
-    QTest::newRow("older signed description replayed") << "older" << int(DescriptionVerified) << int(OlderVersion);
-    QTest::newRow("test channel description as normal") << "other name" << int(DescriptionRead) << int(WrongProgram);
-    QTest::newRow("signed but malformed description") << "malformed" << int(DescriptionRead) << int(DescriptionInvalid);
-    QTest::newRow("description above 64 KiB") << "huge description" << int(Connecting) << int(DescriptionTooLarge);
+    QTest::newRow("older signed description replayed")
+        << "older" << int(DescriptionVerified) << int(OlderVersion);
+    QTest::newRow("test channel description as normal")
+        << "other name" << int(DescriptionRead) << int(WrongProgram);
+    QTest::newRow("signed but malformed description")
+        << "malformed" << int(DescriptionRead) << int(DescriptionInvalid);
+    QTest::newRow("description above 64 KiB")
+        << "huge description" << int(Connecting) << int(DescriptionTooLarge);
     QTest::newRow("404") << "404" << int(Connecting) << int(HttpStatus);
     QTest::newRow("stalled description") << "stall" << int(Connecting) << int(Timeout);
     QTest::newRow("archive stalls halfway") << "archive stall" << int(Downloading) << int(Timeout);
     QTest::newRow("redirect loop") << "redirect loop" << int(Connecting) << int(TooManyRedirects);
     QTest::newRow("six redirects") << "six redirects" << int(Connecting) << int(TooManyRedirects);
     QTest::newRow("truncated download") << "truncated" << int(Downloading) << int(Network);
-    QTest::newRow("tampered archive") << "tampered archive" << int(Verifying) << int(ArchiveMismatch);
-    QTest::newRow("archive above its limit") << "archive limit" << int(Downloading) << int(ArchiveTooLarge);
-    QTest::newRow("tampered file, archive hash right") << "tampered file" << int(Unpacking) << int(FileMismatch);
-    QTest::newRow("file missing from archive") << "missing file" << int(Unpacking) << int(FileMismatch);
-    QTest::newRow("unlisted file in archive") << "unlisted file" << int(Unpacking) << int(FileMismatch);
+    QTest::newRow("tampered archive")
+        << "tampered archive" << int(Verifying) << int(ArchiveMismatch);
+    QTest::newRow("archive above its limit")
+        << "archive limit" << int(Downloading) << int(ArchiveTooLarge);
+    QTest::newRow("tampered file, archive hash right")
+        << "tampered file" << int(Unpacking) << int(FileMismatch);
+    QTest::newRow("file missing from archive")
+        << "missing file" << int(Unpacking) << int(FileMismatch);
+    QTest::newRow("unlisted file in archive")
+        << "unlisted file" << int(Unpacking) << int(FileMismatch);
     QTest::newRow("zip-slip entry") << "dotdot" << int(Unpacking) << int(UnsafeEntry);
     QTest::newRow("zip-slip entry in a zip") << "dotdot zip" << int(Unpacking) << int(UnsafeEntry);
     QTest::newRow("absolute entry") << "absolute" << int(Unpacking) << int(UnsafeEntry);
@@ -183,18 +195,20 @@ void TestWebUpdate::refusesBadInput() {
     const auto hostile = [&](ArchiveItem item, const QString& suffix = QStringLiteral(".tar")) {
         QList<ArchiveItem> items = good;
         items.append(item);
-        fx.publishRaw(fx.archiveBytes(items, suffix), UpdateFixture::listed(good), QStringLiteral("2.0"),
-                      {}, QStringLiteral("vorbel-2.0") + suffix);
+        fx.publishRaw(fx.archiveBytes(items, suffix), UpdateFixture::listed(good),
+                      QStringLiteral("2.0"), {}, QStringLiteral("vorbel-2.0") + suffix);
     };
 
     if (fault == u"bad signature") {
         fx.publish(QStringLiteral("2.0"));
-        QByteArray sig = UpdateFixture::readFile(fx.root.filePath(QStringLiteral("release-2.0.tar.xzvorbel/vorbel.INF.sig")));
+        QByteArray sig = UpdateFixture::readFile(
+            fx.root.filePath(QStringLiteral("release-2.0.tar.xzvorbel/vorbel.INF.sig")));
         sig[0] = sig[0] == '0' ? '1' : '0';
         fx.server.serve(inf + QStringLiteral(".sig"), sig);
     } else if (fault == u"other key") {
         fx.publish(QStringLiteral("2.0"));
-        const QByteArray text = UpdateFixture::readFile(fx.root.filePath(QStringLiteral("release-2.0.tar.xzvorbel/vorbel.INF")));
+        const QByteArray text = UpdateFixture::readFile(
+            fx.root.filePath(QStringLiteral("release-2.0.tar.xzvorbel/vorbel.INF")));
         fx.publishDescription(text, makeUpdateKeyPair().secretKey);
     } else if (fault == u"no signature") {
         fx.publish(QStringLiteral("2.0"));
@@ -208,7 +222,8 @@ void TestWebUpdate::refusesBadInput() {
     } else if (fault == u"older") {
         fx.publish(QStringLiteral("0.9"));
     } else if (fault == u"other name") {
-        fx.publish(QStringLiteral("2.0"), good, QStringLiteral(".tar.xz"), QStringLiteral("xvorbel"));
+        fx.publish(QStringLiteral("2.0"), good, QStringLiteral(".tar.xz"),
+                   QStringLiteral("xvorbel"));
     } else if (fault == u"malformed") {
         fx.publishDescription("WebUpdate 1\nname vorbel\nversion 2.0\n");
     } else if (fault == u"huge description") {
@@ -221,8 +236,8 @@ void TestWebUpdate::refusesBadInput() {
     } else if (fault == u"archive stall") {
         update.Limits.stallMs = 300;
         const ReleaseFiles r = fx.publish(QStringLiteral("2.0"));
-        withMode(QStringLiteral("/updates/vorbel/") + QFileInfo(r.archive).fileName(), Mode::StallAfterHalf,
-                 UpdateFixture::readFile(r.archive));
+        withMode(QStringLiteral("/updates/vorbel/") + QFileInfo(r.archive).fileName(),
+                 Mode::StallAfterHalf, UpdateFixture::readFile(r.archive));
     } else if (fault == u"redirect loop") {
         UpdateServer::Route r;
         r.mode = Mode::Redirect;
@@ -233,19 +248,21 @@ void TestWebUpdate::refusesBadInput() {
         for (int i = 0; i < 6; ++i) {
             UpdateServer::Route hop;
             hop.mode = Mode::Redirect;
-            hop.location = i < 5 ? "/hop" + QByteArray::number(i + 1) + "/vorbel.INF" : inf.toLatin1();
+            hop.location =
+                i < 5 ? "/hop" + QByteArray::number(i + 1) + "/vorbel.INF" : inf.toLatin1();
             fx.server.route(QStringLiteral("/hop%1/vorbel.INF").arg(i), hop);
         }
         update.URL = QStringLiteral("http://%1/hop0/vorbel.INF").arg(fx.server.host());
     } else if (fault == u"truncated") {
         const ReleaseFiles r = fx.publish(QStringLiteral("2.0"));
-        withMode(QStringLiteral("/updates/vorbel/") + QFileInfo(r.archive).fileName(), Mode::BreakOffAtHalf,
-                 UpdateFixture::readFile(r.archive));
+        withMode(QStringLiteral("/updates/vorbel/") + QFileInfo(r.archive).fileName(),
+                 Mode::BreakOffAtHalf, UpdateFixture::readFile(r.archive));
     } else if (fault == u"tampered archive") {
         const ReleaseFiles r = fx.publish(QStringLiteral("2.0"));
         QByteArray bytes = UpdateFixture::readFile(r.archive);
         bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x40);
-        fx.server.serve(QStringLiteral("/updates/vorbel/") + QFileInfo(r.archive).fileName(), bytes);
+        fx.server.serve(QStringLiteral("/updates/vorbel/") + QFileInfo(r.archive).fileName(),
+                        bytes);
     } else if (fault == u"archive limit") {
         fx.publish(QStringLiteral("2.0"));
         update.Limits.maxArchiveBytes = 64;
@@ -264,10 +281,14 @@ void TestWebUpdate::refusesBadInput() {
     } else if (fault == u"absolute") {
         hostile({fx.root.filePath(QStringLiteral("escaped.txt")), "out"});
     } else if (fault == u"symlink") {
-        ArchiveItem link{QStringLiteral("data/outside"), {}, ArchiveItem::Kind::Symlink, fx.root.path()};
+        ArchiveItem link{
+            QStringLiteral("data/outside"), {}, ArchiveItem::Kind::Symlink, fx.root.path()};
         hostile(link);
     } else if (fault == u"hardlink") {
-        ArchiveItem link{QStringLiteral("data/passwd"), {}, ArchiveItem::Kind::Hardlink, QStringLiteral("/etc/passwd")};
+        ArchiveItem link{QStringLiteral("data/passwd"),
+                         {},
+                         ArchiveItem::Kind::Hardlink,
+                         QStringLiteral("/etc/passwd")};
         hostile(link);
     } else if (fault == u"device") {
         hostile({QStringLiteral("data/null"), {}, ArchiveItem::Kind::CharDevice});
@@ -360,7 +381,8 @@ void TestWebUpdate::failureInTheMiddleRollsBack() {
     QCOMPARE(run.result, TWebUpdate::RunResult::Failed);
     QCOMPARE(run.statuses.constLast(), int(UpdateStatus::Installing));
     QCOMPARE(run.errors.constLast(), int(UpdateError::InstallFailed));
-    QVERIFY2(run.texts.constLast().contains(QStringLiteral("restored")), qPrintable(run.texts.constLast()));
+    QVERIFY2(run.texts.constLast().contains(QStringLiteral("restored")),
+             qPrintable(run.texts.constLast()));
     QCOMPARE(fx.snapshot(), before);
     QVERIFY(!QDir(QDir(fx.programDir).filePath(QStringLiteral("plugins"))).exists());
     QVERIFY(!pendingRestart());

@@ -107,11 +107,13 @@ public:
         if (secret.isEmpty())
             secret = key.secretKey;
         server.serve(QStringLiteral("/updates/vorbel/vorbel.INF"), text);
-        server.serve(QStringLiteral("/updates/vorbel/vorbel.INF.sig"), signUpdateDescription(text, secret));
+        server.serve(QStringLiteral("/updates/vorbel/vorbel.INF.sig"),
+                     signUpdateDescription(text, secret));
     }
 
     // An archive file made with the writer, read back as bytes.
-    QByteArray archiveBytes(const QList<ArchiveItem>& items, const QString& suffix = QStringLiteral(".tar")) {
+    QByteArray archiveBytes(const QList<ArchiveItem>& items,
+                            const QString& suffix = QStringLiteral(".tar")) {
         const QString path = root.filePath(QStringLiteral("scratch") + suffix);
         QFile::remove(path);
         QString error;
@@ -130,7 +132,8 @@ public:
     // (its log and the previous version).
     QMap<QString, QByteArray> snapshot() const {
         QMap<QString, QByteArray> files;
-        QDirIterator it(programDir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator it(programDir,
+                        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         const QDir dir(programDir);
         while (it.hasNext()) {
@@ -158,7 +161,8 @@ class FrozenFolder {
 public:
     explicit FrozenFolder(const QString& path) : m_path(path) {
         if (geteuid() == 0)
-            m_frozen = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
+            m_frozen =
+                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
         else
             m_frozen = QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
     }

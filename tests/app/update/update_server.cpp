@@ -69,7 +69,8 @@ void UpdateServer::answer(QTcpSocket* socket, const QByteArray& request) {
         return; // read and never answered
     case Route::Mode::Status:
         body = "<html>error</html>";
-        head = "HTTP/1.1 " + QByteArray::number(r.status) + (r.status == 404 ? " Not Found" : " Error");
+        head = "HTTP/1.1 " + QByteArray::number(r.status) +
+               (r.status == 404 ? " Not Found" : " Error");
         break;
     case Route::Mode::Redirect:
         body.clear();
