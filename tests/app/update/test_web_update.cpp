@@ -8,6 +8,11 @@
 #include "app/update/pending_restart.h"
 #include "app/update/update_codes.h"
 
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTest>
 
 namespace {
@@ -40,6 +45,7 @@ private Q_SLOTS:
 
     void installsGoodRelease_data();
     void installsGoodRelease();
+    void installsOverHttps();
     void noNewerVersion();
     void refusesBadInput_data();
     void refusesBadInput();
@@ -110,6 +116,44 @@ void TestWebUpdate::installsGoodRelease() {
     QVERIFY(restart);
     QCOMPARE(restart->program, QDir(fx.programDir).filePath(QStringLiteral("vorbel")));
     QCOMPARE(restart->arguments, QStringList{QStringLiteral("test")});
+}
+
+void TestWebUpdate::installsOverHttps() {
+    if (!QSslSocket::supportsSsl())
+        QSKIP("no TLS backend");
+    // A certificate for 127.0.0.1 that this process trusts.
+    QTemporaryDir dir;
+    const QString keyFile = dir.filePath(QStringLiteral("key.pem"));
+    const QString certFile = dir.filePath(QStringLiteral("cert.pem"));
+    QProcess openssl;
+    openssl.setStandardOutputFile(QProcess::nullDevice());
+    openssl.setStandardErrorFile(QProcess::nullDevice());
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                   keyFile, QStringLiteral("-out"), certFile, QStringLiteral("-days"),
+                   QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    const bool made = openssl.waitForFinished(60'000) &&
+                      openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+    if (!made)
+        QSKIP("openssl cannot make a test certificate");
+    const QList<QSslCertificate> certs = QSslCertificate::fromPath(certFile);
+    QCOMPARE(certs.size(), 1);
+    const QSslKey key(UpdateFixture::readFile(keyFile), QSsl::Rsa);
+    QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+    trusted.addCaCertificate(certs.constFirst());
+    QSslConfiguration::setDefaultConfiguration(trusted);
+
+    UpdateFixture fx;
+    QVERIFY(fx.server.startTls(certs.constFirst(), key));
+    fx.publish(QStringLiteral("1.1"));
+    TWebUpdate update;
+    fx.configure(update);
+    update.URL = QStringLiteral("https://%1/updates/vorbel/vorbel.INF").arg(fx.server.host());
+    const Run run = runUpdate(update);
+    QVERIFY2(run.result == TWebUpdate::RunResult::Installed, qPrintable(run.texts.join(u'\n')));
+    QCOMPARE(fx.snapshot().value(QStringLiteral("vorbel")), UpdateFixture::newFiles().at(0).data);
 }
 
 void TestWebUpdate::noNewerVersion() {
@@ -231,10 +275,10 @@ void TestWebUpdate::refusesBadInput() {
     } else if (fault == u"404") {
         // nothing published
     } else if (fault == u"stall") {
-        update.Limits.stallMs = 300;
+        update.Limits.stallMs = 1000;
         withMode(inf, Mode::Stall, {});
     } else if (fault == u"archive stall") {
-        update.Limits.stallMs = 300;
+        update.Limits.stallMs = 1000;
         const ReleaseFiles r = fx.publish(QStringLiteral("2.0"));
         withMode(QStringLiteral("/updates/vorbel/") + QFileInfo(r.archive).fileName(),
                  Mode::StallAfterHalf, UpdateFixture::readFile(r.archive));

@@ -3,18 +3,33 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpSocket>
 
-UpdateServer::UpdateServer(QObject* parent) : QObject(parent) {
-    connect(&m_server, &QTcpServer::newConnection, this, &UpdateServer::onConnection);
-}
+UpdateServer::UpdateServer(QObject* parent) : QObject(parent) {}
 
 bool UpdateServer::start() {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    m_server = std::make_unique<QTcpServer>();
+    connect(m_server.get(), &QTcpServer::newConnection, this, &UpdateServer::onConnection);
+    return m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+bool UpdateServer::startTls(const QSslCertificate& certificate, const QSslKey& key) {
+    auto server = std::make_unique<QSslServer>();
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(certificate);
+    config.setPrivateKey(key);
+    server->setSslConfiguration(config);
+    // Handshaken connections are announced as pending connections.
+    connect(server.get(), &QTcpServer::pendingConnectionAvailable, this,
+            &UpdateServer::onConnection);
+    m_server = std::move(server);
+    return m_server->listen(QHostAddress::LocalHost, 0);
 }
 
 QString UpdateServer::host() const {
-    return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort());
+    return QStringLiteral("127.0.0.1:%1").arg(m_server ? m_server->serverPort() : 0);
 }
 
 void UpdateServer::serve(const QString& path, const QByteArray& body) {
@@ -33,7 +48,7 @@ void UpdateServer::serveFolder(const QString& urlPrefix, const QString& folder) 
 }
 
 void UpdateServer::onConnection() {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
             QByteArray request = socket->property("request").toByteArray() + socket->readAll();

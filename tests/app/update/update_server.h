@@ -6,8 +6,12 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QStringList>
 #include <QTcpServer>
+
+#include <memory>
 
 class QTcpSocket;
 
@@ -24,6 +28,8 @@ public:
 
     explicit UpdateServer(QObject* parent = nullptr);
     bool start();
+    // The same over TLS with the given certificate, for https addresses.
+    bool startTls(const QSslCertificate& certificate, const QSslKey& key);
     QString host() const; // "127.0.0.1:<port>"
 
     void serve(const QString& path, const QByteArray& body);
@@ -38,7 +44,7 @@ private:
     void onConnection();
     void answer(QTcpSocket* socket, const QByteArray& request);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
     QHash<QString, Route> m_routes;
     QStringList m_requests;
     QByteArray m_userAgent;
