@@ -138,7 +138,8 @@ TWebUpdate::RunResult TWebUpdate::run() {
            QStringLiteral("Signed description of version %1 of %2")
                .arg(release.version.toString(), release.date));
 
-    const int order = QVersionNumber::compare(release.version, CurrentVersion);
+    const int order =
+        QVersionNumber::compare(release.version.normalized(), CurrentVersion.normalized());
     if (order == 0) {
         status(UpdateStatus::NoNewerVersion,
                QStringLiteral("No newer version: %1 is the latest").arg(CurrentVersion.toString()));

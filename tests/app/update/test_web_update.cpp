@@ -159,7 +159,7 @@ void TestWebUpdate::installsOverHttps() {
 void TestWebUpdate::noNewerVersion() {
     UpdateFixture fx;
     QVERIFY(fx.start());
-    fx.publish(QStringLiteral("1.0.0.0"));
+    fx.publish(QStringLiteral("1.0")); // the same as the running 1.0.0.0
     TWebUpdate update;
     fx.configure(update);
     const auto before = fx.snapshot();
