@@ -85,7 +85,7 @@ bool addPath(const QString& path, const QString& base, QList<ArchiveItem>* items
 }
 
 int make(QStringList args) {
-    ReleaseSpec spec;
+    ReleaseContents contents;
     QString keyFile;
     QString out;
     QString base;
@@ -94,17 +94,17 @@ int make(QStringList args) {
         const QString arg = args.takeFirst();
         const bool hasValue = !args.isEmpty();
         if (arg == u"--version" && hasValue) {
-            spec.version = QVersionNumber::fromString(args.takeFirst());
+            contents.version = QVersionNumber::fromString(args.takeFirst());
         } else if (arg == u"--key" && hasValue) {
             keyFile = args.takeFirst();
         } else if (arg == u"--out" && hasValue) {
             out = args.takeFirst();
         } else if (arg == u"--name" && hasValue) {
-            spec.name = args.takeFirst();
+            contents.name = args.takeFirst();
         } else if (arg == u"--date" && hasValue) {
-            spec.date = args.takeFirst();
+            contents.date = args.takeFirst();
         } else if (arg == u"--format" && hasValue) {
-            spec.archiveSuffix = u'.' + args.takeFirst();
+            contents.archiveSuffix = u'.' + args.takeFirst();
         } else if (arg == u"--base" && hasValue) {
             base = QFileInfo(args.takeFirst()).absoluteFilePath();
         } else if (arg.startsWith(QStringLiteral("--"))) {
@@ -113,21 +113,21 @@ int make(QStringList args) {
             paths.append(arg);
         }
     }
-    if (spec.version.isNull() || keyFile.isEmpty() || out.isEmpty() || paths.isEmpty())
+    if (contents.version.isNull() || keyFile.isEmpty() || out.isEmpty() || paths.isEmpty())
         return usage();
     QFile key(keyFile);
     if (!key.open(QIODevice::ReadOnly))
         return failure(QStringLiteral("%1: %2").arg(keyFile, key.errorString()));
-    spec.secretKey = parseSecretKeyFile(key.readAll());
-    if (spec.secretKey.isEmpty())
+    contents.secretKey = parseSecretKeyFile(key.readAll());
+    if (contents.secretKey.isEmpty())
         return failure(QStringLiteral("%1: not a secret key made by keygen").arg(keyFile));
     QString error;
     for (const QString& path : paths) {
-        if (!addPath(path, base, &spec.files, &error))
+        if (!addPath(path, base, &contents.files, &error))
             return failure(error);
     }
     ReleaseFiles files;
-    if (!makeRelease(spec, out, &files, &error))
+    if (!makeRelease(contents, out, &files, &error))
         return failure(error);
     std::printf("%s\n%s\n%s\n", qPrintable(files.description), qPrintable(files.signature),
                 qPrintable(files.archive));

@@ -33,23 +33,23 @@ QByteArray parseSecretKeyFile(const QByteArray& text) {
     return QByteArray::fromHex(hex);
 }
 
-bool makeRelease(const ReleaseSpec& spec, const QString& outDir, ReleaseFiles* out,
+bool makeRelease(const ReleaseContents& contents, const QString& outDir, ReleaseFiles* out,
                  QString* error) {
-    if (spec.version.isNull()) {
+    if (contents.version.isNull()) {
         *error = QStringLiteral("no version");
         return false;
     }
-    if (spec.secretKey.size() != crypto_sign_SECRETKEYBYTES) {
+    if (contents.secretKey.size() != crypto_sign_SECRETKEYBYTES) {
         *error = QStringLiteral("the secret key is not %1 bytes").arg(crypto_sign_SECRETKEYBYTES);
         return false;
     }
     UpdateDescription d;
-    d.name = spec.name;
-    d.version = spec.version;
-    d.date = spec.date.isEmpty() ? QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))
-                                 : spec.date;
-    d.archiveName = spec.name + u'-' + spec.version.toString() + spec.archiveSuffix;
-    for (const ArchiveItem& item : spec.files) {
+    d.name = contents.name;
+    d.version = contents.version;
+    d.date = contents.date.isEmpty() ? QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))
+                                     : contents.date;
+    d.archiveName = contents.name + u'-' + contents.version.toString() + contents.archiveSuffix;
+    for (const ArchiveItem& item : contents.files) {
         if (item.kind != ArchiveItem::Kind::File || !isSafeRelativePath(item.name)) {
             *error = QStringLiteral("'%1' is not a plain file with a relative name").arg(item.name);
             return false;
@@ -61,10 +61,10 @@ bool makeRelease(const ReleaseSpec& spec, const QString& outDir, ReleaseFiles* o
         return false;
     }
     const QDir dir(outDir);
-    ReleaseFiles files{dir.filePath(spec.name + QStringLiteral(".INF")),
-                       dir.filePath(spec.name + QStringLiteral(".INF.sig")),
+    ReleaseFiles files{dir.filePath(contents.name + QStringLiteral(".INF")),
+                       dir.filePath(contents.name + QStringLiteral(".INF.sig")),
                        dir.filePath(d.archiveName)};
-    if (!writeArchive(files.archive, spec.files, error))
+    if (!writeArchive(files.archive, contents.files, error))
         return false;
     QFile archive(files.archive);
     d.archiveSize = archive.size();
@@ -77,7 +77,7 @@ bool makeRelease(const ReleaseSpec& spec, const QString& outDir, ReleaseFiles* o
         return false;
     }
     if (!writeFile(files.description, text, error) ||
-        !writeFile(files.signature, signUpdateDescription(text, spec.secretKey), error))
+        !writeFile(files.signature, signUpdateDescription(text, contents.secretKey), error))
         return false;
     if (out)
         *out = files;

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QVersionNumber>
 
-struct ReleaseSpec {
+struct ReleaseContents {
     QString name = QStringLiteral("vorbel"); // base of "<name>.INF"
     QVersionNumber version;
     QString date; // dd/mm/yyyy; today when empty
@@ -27,7 +27,7 @@ struct ReleaseFiles {
 };
 
 // Writes the release into outDir; false with the reason in error.
-bool makeRelease(const ReleaseSpec& spec, const QString& outDir, ReleaseFiles* files,
+bool makeRelease(const ReleaseContents& contents, const QString& outDir, ReleaseFiles* files,
                  QString* error);
 
 // The secret key file: 128 hexadecimal digits (libsodium's 64-byte secret key) and a line feed.

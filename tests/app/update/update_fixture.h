@@ -68,17 +68,17 @@ public:
     ReleaseFiles publish(const QString& version, const QList<ArchiveItem>& files = newFiles(),
                          const QString& suffix = QStringLiteral(".tar.xz"),
                          const QString& name = QStringLiteral("vorbel")) {
-        ReleaseSpec spec;
-        spec.name = name;
-        spec.version = QVersionNumber::fromString(version);
-        spec.date = QStringLiteral("12/12/2026");
-        spec.archiveSuffix = suffix;
-        spec.secretKey = key.secretKey;
-        spec.files = files;
+        ReleaseContents contents;
+        contents.name = name;
+        contents.version = QVersionNumber::fromString(version);
+        contents.date = QStringLiteral("12/12/2026");
+        contents.archiveSuffix = suffix;
+        contents.secretKey = key.secretKey;
+        contents.files = files;
         ReleaseFiles out;
         QString error;
         const QString dir = root.filePath(QStringLiteral("release-") + version + suffix + name);
-        if (!makeRelease(spec, dir, &out, &error))
+        if (!makeRelease(contents, dir, &out, &error))
             qWarning("%s", qPrintable(error));
         server.serveFolder(QStringLiteral("/updates/vorbel/"), dir);
         if (name != u"vorbel") { // served under the normal name, as a replay would be
