@@ -6,6 +6,7 @@
 #include "app/platform/line_dialogs.h"
 #include "app/platform/qt_log_printer.h"
 #include "app/window/dialog_service.h"
+#include "app/update/pending_restart.h"
 #include "app/window/main_window.h"
 #include "app/window/termination_signals.h"
 #include "telephony/diagnostics/log_printer.h"
@@ -91,6 +92,9 @@ int main(int argc, char* argv[]) {
         result = QApplication::exec();
     }
     form.reset();
+    // An installed update starts its new version once the files above are written.
+    if (!launchPendingRestart())
+        qWarning("VORBEL: the updated program could not be started");
     tapi::setDialogPresenter(nullptr);
     UninstallLogPrinter();
     return result;

@@ -2,6 +2,7 @@
 # Installs the Debian packages the build needs, only when one is missing.
 set -euo pipefail
 packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libbenchmark-dev)
+packages+=(libsodium-dev libarchive-dev pkg-config openssl) # web update; openssl makes the https test certificate
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -67,6 +67,7 @@ void TForm1::connectHandlers() {
     connect(RzPageControl1, &QTabWidget::currentChanged, this, &TForm1::RzPageControl1Change);
     connect(RzComboBox2, &QComboBox::currentIndexChanged, this, &TForm1::RzComboBox2Change);
     connect(RzToolButton1, &QToolButton::clicked, this, &TForm1::RzToolButton1Click);
+    connect(RzBitBtn2, &QPushButton::clicked, this, &TForm1::RzBitBtn2Click);
     connect(RzCheckBox1, &QCheckBox::clicked, this, &TForm1::RzCheckBox1Click);
     connect(BtnDelete, &QToolButton::clicked, this, &TForm1::BtnDeleteClick);
     connect(BtnInsertRecord, &QToolButton::clicked, this, &TForm1::BtnInsertRecordClick);

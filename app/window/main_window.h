@@ -82,6 +82,7 @@ public:
     void RzPageControl1Change();
     void RzComboBox2Change();
     void RzToolButton1Click();
+    void RzBitBtn2Click();
     // True: the wheel never changes the phone type.
     bool RzComboBox1MouseWheel();
 
@@ -204,6 +205,7 @@ private:
     bool m_closing = false;
     bool m_destroyed = false;
     bool m_shown = false;
+    bool m_updateDialogOpen = false; // polling waits while the update dialog is open
 
     // The position and size as read from config.cfg and as the window took them: written back
     // unchanged unless the user moved or resized the window.

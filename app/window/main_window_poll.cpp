@@ -51,7 +51,7 @@ void TForm1::RzCheckBox1Click() {
 }
 
 void TForm1::resumePolling() {
-    if (m_closing || m_polling)
+    if (m_closing || m_polling || m_updateDialogOpen)
         return;
     if (RzCheckBox1->isChecked())
         Timer1->start();
