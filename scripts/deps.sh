@@ -2,6 +2,7 @@
 # Installs the Debian packages the build needs, only when one is missing.
 set -euo pipefail
 packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libbenchmark-dev)
+packages+=(qt6-serialport-dev) # the caller-ID modem provider
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
