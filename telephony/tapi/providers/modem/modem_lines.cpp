@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace tapi::modem {
 
@@ -28,12 +29,26 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (isBlank(s.front()) || isJunk(static_cast<unsigned char>(s.front()))))
-        s.remove_prefix(1);
-    while (!s.empty() && (isBlank(s.back()) || isJunk(static_cast<unsigned char>(s.back()))))
-        s.remove_suffix(1);
-    return s;
+// Blanks, control bytes and bytes above ASCII: what trimming drops at both ends.
+constexpr std::array<bool, 256> Trimmed = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[static_cast<std::size_t>(c)] = c <= 0x20 || c >= 0x7F;
+    return t;
+}();
+
+inline bool trimmed(char c) {
+    return Trimmed[static_cast<unsigned char>(c)];
+}
+
+inline std::string_view trimBlanks(std::string_view s) {
+    std::size_t from = 0;
+    std::size_t to = s.size();
+    while (from < to && trimmed(s[from]))
+        ++from;
+    while (to > from && trimmed(s[to - 1]))
+        --to;
+    return s.substr(from, to - from);
 }
 
 struct FieldName {
@@ -48,9 +63,15 @@ constexpr std::array<FieldName, 5> FieldNames{{{"DATE", Field::Date},
                                                {"MESG", Field::Message}}};
 
 // Printable ASCII only, cut to a limit: a field becomes part of a TAPI structure.
-std::string cleanValue(std::string_view value, std::size_t limit) {
-    std::string out;
-    out.reserve(std::min(value.size(), limit));
+void cleanValue(std::string_view value, std::size_t limit, std::string& out) {
+    std::size_t junk = 0;
+    for (char c : value)
+        junk += isJunk(static_cast<unsigned char>(c));
+    if (junk == 0 && value.size() <= limit) {
+        out.assign(value.data(), value.size()); // the usual case: nothing to drop
+        return;
+    }
+    out.clear();
     for (char c : value) {
         if (out.size() == limit)
             break;
@@ -59,7 +80,6 @@ std::string cleanValue(std::string_view value, std::size_t limit) {
     }
     while (!out.empty() && isBlank(out.back()))
         out.pop_back();
-    return out;
 }
 
 bool isMarker(std::string_view value, char marker) {
@@ -72,29 +92,56 @@ ModemLine classifyModemLine(std::string_view line) {
     ModemLine out;
     out.text = trimBlanks(line);
     const std::string_view t = out.text;
-    if (equalsNoCase(t, "OK")) {
-        out.kind = LineKind::Ok;
-    } else if (equalsNoCase(t, "ERROR")) {
-        out.kind = LineKind::Error;
-    } else if (equalsNoCase(t, "RING")) {
-        out.kind = LineKind::Ring;
-    } else if (equalsNoCase(t.substr(0, 7), "CONNECT") || equalsNoCase(t, "VCON")) {
-        out.kind = LineKind::Connect;
-    } else if (t.size() >= 5) {
-        for (const FieldName& f : FieldNames) {
-            if (!equalsNoCase(t.substr(0, 4), f.name))
-                continue;
-            std::string_view rest = t.substr(4);
-            while (!rest.empty() && isBlank(rest.front()))
-                rest.remove_prefix(1);
-            if (rest.empty() || rest.front() != '=')
-                break;
-            out.kind = LineKind::Field;
-            out.field = f.field;
-            out.value = trimBlanks(rest.substr(1));
+    if (t.empty())
+        return out;
+    // One look at the first letter picks the only candidates worth comparing.
+    switch (upper(t[0])) {
+    case 'O':
+        if (equalsNoCase(t, "OK"))
+            out.kind = LineKind::Ok;
+        return out;
+    case 'E':
+        if (equalsNoCase(t, "ERROR"))
+            out.kind = LineKind::Error;
+        return out;
+    case 'R':
+        if (equalsNoCase(t, "RING"))
+            out.kind = LineKind::Ring;
+        return out;
+    case 'C':
+        if (equalsNoCase(t.substr(0, 7), "CONNECT"))
+            out.kind = LineKind::Connect;
+        return out;
+    case 'V':
+        if (equalsNoCase(t, "VCON"))
+            out.kind = LineKind::Connect;
+        return out;
+    case 'D':
+    case 'T':
+    case 'N':
+    case 'M':
+        break;
+    default:
+        return out;
+    }
+    if (t.size() < 5)
+        return out;
+    const FieldName* match = nullptr;
+    for (const FieldName& f : FieldNames)
+        if (equalsNoCase(t.substr(0, 4), f.name)) {
+            match = &f;
             break;
         }
-    }
+    if (!match)
+        return out;
+    std::string_view rest = t.substr(4);
+    while (!rest.empty() && isBlank(rest.front()))
+        rest.remove_prefix(1);
+    if (rest.empty() || rest.front() != '=')
+        return out;
+    out.kind = LineKind::Field;
+    out.field = match->field;
+    out.value = trimBlanks(rest.substr(1));
     return out;
 }
 
@@ -104,22 +151,23 @@ bool CallerIdBlock::add(Field field, std::string_view value) {
     seen_ |= bit(field);
     switch (field) {
     case Field::Number:
-        number_ = cleanValue(value, MaxCallerNumber);
+        cleanValue(value, MaxCallerNumber, number_);
         break;
     case Field::Name:
-        name_ = cleanValue(value, MaxCallerName);
+        cleanValue(value, MaxCallerName, name_);
         break;
     case Field::Date:
-        date_ = cleanValue(value, 16);
-        break;
     case Field::Time:
-        time_ = cleanValue(value, 16);
-        break;
     case Field::Message:
-        message_ = cleanValue(value, MaxCallerNumber);
-        break;
+        break; // nothing of the call's information: only that they were there
     }
     return true;
+}
+
+void CallerIdBlock::clear() {
+    seen_ = 0;
+    number_.clear();
+    name_.clear();
 }
 
 PartyData CallerIdBlock::party() const {

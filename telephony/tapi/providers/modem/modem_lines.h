@@ -5,6 +5,7 @@
 // allocation-light, so they can be fed a flood of junk without harm.
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,11 @@ public:
         const char* p = data;
         const char* const end = data + size;
         while (p < end) {
-            const char* eol = findEndOfLine(p, end);
-            if (!eol) {
+            // Modem lines are short: a plain scan beats a library call per line.
+            const char* eol = p;
+            while (eol < end && *eol != '\n' && *eol != '\r')
+                ++eol;
+            if (eol == end) {
                 append(p, static_cast<std::size_t>(end - p));
                 return;
             }
@@ -37,18 +41,14 @@ public:
                 partial_.clear();
             }
             p = eol + 1;
+            if (*eol == '\r' && p < end && *p == '\n')
+                ++p; // CRLF is one line end
         }
     }
 
     void reset() { partial_.clear(); }
 
 private:
-    static const char* findEndOfLine(const char* p, const char* end) {
-        for (; p < end; ++p)
-            if (*p == '\n' || *p == '\r')
-                return p;
-        return nullptr;
-    }
     void append(const char* p, std::size_t n) {
         if (partial_.size() + n > MaxLine)
             n = MaxLine - partial_.size();
@@ -86,21 +86,18 @@ public:
     bool has(Field field) const { return (seen_ & bit(field)) != 0; }
     // Number and name are both there: nothing more is worth waiting for.
     bool complete() const { return has(Field::Number) && has(Field::Name); }
-    void clear() { *this = CallerIdBlock(); }
+    void clear(); // keeps the buffers for the next block
 
     // The caller as a party: number and name cut to TAPI's limits, "P" and "O" mapped to the
     // blocked and out-of-area flags.
     PartyData party() const;
     const std::string& number() const { return number_; }
     const std::string& name() const { return name_; }
-    const std::string& date() const { return date_; }
-    const std::string& time() const { return time_; }
-    const std::string& message() const { return message_; }
 
 private:
     static unsigned bit(Field f) { return 1u << static_cast<unsigned>(f); }
     unsigned seen_ = 0;
-    std::string number_, name_, date_, time_, message_;
+    std::string number_, name_;
 };
 
 } // namespace tapi::modem
