@@ -113,6 +113,16 @@ private Q_SLOTS:
         QVERIFY(!(caps.addressFeatures & LINEADDRFEATURE_FORWARD));
     }
 
+    void simulatorDevicesComeFirst() {
+        Rig rig(Profile::Vcid);
+        tapitest::Session s(tapitest::scenarioPath(QStringLiteral("load.json")));
+        QCOMPARE(s.result, 0);
+        QCOMPARE(s.numDevs, DWORD{2});
+        QCOMPARE(capsOf(s.app, 0).name, std::string("Load Line"));
+        QCOMPARE(QString::fromStdString(capsOf(s.app, 1).name),
+                 QStringLiteral("VORBEL Emulated Modem (ttyEMU0)"));
+    }
+
     void callsFromRingsAndCallerId_data() {
         QTest::addColumn<QByteArray>("before");  // before the first ring
         QTest::addColumn<QByteArray>("between"); // between the first and the second ring
