@@ -1,11 +1,15 @@
 // vorbel-tapi-trace SCENARIO [DEVICE]: opens a line device of the scenario as owner and monitor
 // and prints every message the layer delivers, one line each, until the scenario has played.
+// vorbel-tapi-trace --live [DEVICE] [--seconds N]: the same for a device of the registered
+// providers as configured (a modem, say), until SIGINT or SIGTERM or for N seconds.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -57,6 +61,7 @@ struct Trace {
 };
 
 Trace trace;
+volatile std::sig_atomic_t stopRequested = 0;
 
 std::string text(const std::vector<char>& buffer, DWORD size, DWORD offset) {
     if (size == 0 || static_cast<std::size_t>(offset) + size > buffer.size())
@@ -117,16 +122,42 @@ int fail(const char* what, LONG code = 0) {
     return 1;
 }
 
+int usage() {
+    std::fprintf(stderr, "usage: vorbel-tapi-trace SCENARIO [DEVICE]\n"
+                         "       vorbel-tapi-trace --live [DEVICE] [--seconds N]\n"
+                         "  SCENARIO  a simulator scenario (JSON)\n"
+                         "  --live    the devices of the registered providers as configured\n"
+                         "            (the simulator only when VORBEL_TAPI_SIM is set)\n"
+                         "  DEVICE    device number or name (default 0)\n"
+                         "  --seconds stop after N seconds (default: at SIGINT or SIGTERM)\n");
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3 || std::strcmp(argv[1], "--help") == 0) {
-        std::fprintf(stderr, "usage: vorbel-tapi-trace SCENARIO [DEVICE]\n"
-                             "  SCENARIO  a simulator scenario (JSON)\n"
-                             "  DEVICE    device number or name (default 0)\n");
-        return 2;
+    bool live = false;
+    long seconds = 0;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help")
+            return usage();
+        if (a == "--live") {
+            live = true;
+        } else if (a == "--seconds") {
+            char* end = nullptr;
+            seconds = i + 1 < argc ? std::strtol(argv[++i], &end, 10) : 0;
+            if (seconds <= 0 || !end || *end != '\0')
+                return usage();
+        } else {
+            args.push_back(a);
+        }
     }
-    qputenv("VORBEL_TAPI_SIM", argv[1]);
+    if (live ? args.size() > 1 : (args.empty() || args.size() > 2 || seconds != 0))
+        return usage();
+    if (!live)
+        qputenv("VORBEL_TAPI_SIM", args[0].c_str());
     QCoreApplication app(argc, argv);
     trace.clock.start();
 
@@ -154,7 +185,8 @@ int main(int argc, char** argv) {
 
     // The device: a number, or the name of a device.
     DWORD device = 0;
-    const std::string wanted = argc == 3 ? argv[2] : "0";
+    const std::size_t deviceArg = live ? 0 : 1;
+    const std::string wanted = args.size() > deviceArg ? args[deviceArg] : "0";
     bool numeric = !wanted.empty() && wanted.find_first_not_of("0123456789") == std::string::npos;
     std::vector<char> caps(sizeof(LINEDEVCAPS) + 4096);
     DWORD version = 0;
@@ -175,13 +207,15 @@ int main(int argc, char** argv) {
     }
     if (!found) {
         lineShutdown(session);
-        return fail(numDevs == 0 ? "the scenario has no line devices"
+        return fail(numDevs == 0 ? (live ? "no line devices (no modem configured or found)"
+                                         : "the scenario has no line devices")
                                  : "no such device (or its version negotiation fails)");
     }
     const auto* dc = reinterpret_cast<LINEDEVCAPS*>(caps.data());
     std::printf("# device %u '%s', %u address(es), media modes %08X\n", device,
                 text(caps, dc->dwLineNameSize, dc->dwLineNameOffset).c_str(), dc->dwNumAddresses,
                 dc->dwMediaModes);
+    std::fflush(stdout); // a live trace may run for long: its header shows at once
     const DWORD lineStates = dc->dwLineStates;
     HLINE line = 0;
     rc = lineOpen(session, device, &line, version, 0, 0,
@@ -197,11 +231,18 @@ int main(int argc, char** argv) {
     if (lineGetAddressCaps(session, device, 0, version, 0, ac) == 0)
         lineSetStatusMessages(line, lineStates, ac->dwAddressStates);
 
-    // Done once the timeline has played and the messages have stopped for a moment.
+    // A scenario is done once its timeline has played and the messages have stopped for a
+    // moment; a live trace when it is told to stop or its time is up.
+    for (int sig : {SIGINT, SIGTERM})
+        std::signal(sig, [](int) { stopRequested = 1; });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
         const qint64 quiet = trace.clock.elapsed() - trace.lastMessage;
-        if (trace.closed || (tapisim::timelineFinished(device) && quiet > 300))
+        if (trace.closed || stopRequested)
+            app.quit();
+        else if (live && seconds > 0 && trace.clock.elapsed() >= seconds * 1000)
+            app.quit();
+        else if (!live && tapisim::timelineFinished(device) && quiet > 300)
             app.quit();
     });
     poll.start(50);

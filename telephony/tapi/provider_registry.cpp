@@ -2,18 +2,28 @@
 
 #include <QStringList>
 
-#include <map>
+#include <algorithm>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace tapi {
 
 namespace {
 
 // Explicit, not self-registering: a static library would drop an unreferenced registrar.
-std::map<QString, ProviderFactory>& registry() {
-    static std::map<QString, ProviderFactory> factories{
-        {QStringLiteral("simulator"), &createSimulatorProvider}};
+// Kept in registration order, which is the order of the devices: the simulator's come first.
+using Registry = std::vector<std::pair<QString, ProviderFactory>>;
+
+Registry& registry() {
+    static Registry factories{{QStringLiteral("simulator"), &createSimulatorProvider},
+                              {QStringLiteral("modem"), &createModemProvider}};
     return factories;
+}
+
+Registry::iterator findProvider(const QString& name) {
+    return std::find_if(registry().begin(), registry().end(),
+                        [&](const auto& entry) { return entry.first == name; });
 }
 
 std::mutex& registryMutex() {
@@ -25,12 +35,16 @@ std::mutex& registryMutex() {
 
 void registerProvider(const QString& name, ProviderFactory factory) {
     std::lock_guard lock(registryMutex());
-    registry()[name] = std::move(factory);
+    if (const auto it = findProvider(name); it != registry().end())
+        it->second = std::move(factory);
+    else
+        registry().emplace_back(name, std::move(factory));
 }
 
 void unregisterProvider(const QString& name) {
     std::lock_guard lock(registryMutex());
-    registry().erase(name);
+    if (const auto it = findProvider(name); it != registry().end())
+        registry().erase(it);
 }
 
 QStringList registeredProviders() {
@@ -45,7 +59,7 @@ std::unique_ptr<Provider> createProvider(const QString& name) {
     ProviderFactory factory;
     {
         std::lock_guard lock(registryMutex());
-        const auto it = registry().find(name);
+        const auto it = findProvider(name);
         if (it == registry().end())
             return nullptr;
         factory = it->second;

@@ -14,4 +14,7 @@ std::unique_ptr<Provider> createProvider(const QString& name);
 // The simulator's factory; registered under "simulator" from the start.
 std::unique_ptr<Provider> createSimulatorProvider();
 
+// The caller-ID modem provider's factory; registered under "modem" after the simulator.
+std::unique_ptr<Provider> createModemProvider();
+
 } // namespace tapi
