@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <cstdio>
@@ -42,11 +43,26 @@ struct ScriptError {
     QString text;
 };
 
+// Without stamps the output is meant to compare byte for byte between runs: the clock times of a
+// call and the callback instance (an address) are written as placeholders too.
+QString Steady(const QString& text) {
+    static const QRegularExpression clock(QStringLiteral(
+        "^(\\s*Call\\.(Began|Connected|Disconnected|Ended) = )\\d\\d:\\d\\d:\\d\\d$"));
+    static const QRegularExpression instance(
+        QStringLiteral("^(\\s*CallBackInstance = )[0-9A-F]{8}$"));
+    QString out = text;
+    out.replace(clock, QStringLiteral("\\1hh:mm:ss"));
+    out.replace(instance, QStringLiteral("\\1########"));
+    return out;
+}
+
 class Console {
 public:
     explicit Console(bool stamps) {
         line_.Log()->setActive(true);
-        line_.OnLog = [](TetSharedControl*, const QString& text) { Out(text); };
+        line_.OnLog = [stamps](TetSharedControl*, const QString& text) {
+            Out(stamps ? text : Steady(text));
+        };
         if (stamps)
             line_.Log()->setTimeStamp(true);
         AttachEvents();
