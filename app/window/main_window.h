@@ -37,6 +37,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TFormDlgLineSelection;
+class CallBackMenus;
 class TetLine;
 class TetSharedControl;
 
@@ -109,6 +110,7 @@ public:
 
     // TAPI source.
     TetLine* lineComponent() const;
+    CallBackMenus* callBackMenus() const { return m_callBack; }
     void OpenTapiDevice();
     void RzCheckBox10Click();
     void Label9Click();
@@ -149,6 +151,8 @@ private:
     void connectHandlers();
     // Creates etLine1 with its stored settings and connects the Tapi tab's controls.
     void SetupTapiSource();
+    // The call-back menus of the log and phonebook grids (main_window_call_back.cpp).
+    void SetupCallBack();
 
     std::array<bool, 8> enabledLines() const;
     int phoneType() const;
@@ -209,6 +213,7 @@ private:
     QLabel* RzVersionInfoStatus1 = nullptr;
 
     std::function<int(TFormDlgLineSelection&)> m_lineSelectionRunner;
+    CallBackMenus* m_callBack = nullptr;
     // Last, so it goes first when the window is destroyed: its events reach live controls only.
     std::unique_ptr<TetLine> etLine1;
 };
