@@ -4,6 +4,7 @@
 // hand-off, and digits and tones.
 
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "call_test_support.h"
@@ -484,6 +485,80 @@ private Q_SLOTS:
         QVERIFY(line.Call()->Pickup(QString(), QString()));
         QTRY_COMPARE_WITH_TIMEOUT(line.Call()->State(), LINECALLSTATE_CONNECTED, 5000);
         QCOMPARE(line.Call()->Reason(), LINECALLREASON_PICKUP);
+    }
+
+    // No reply within TAPI.ReplyTimeout: -3, no record and Active false; the call that still
+    // comes later joins as any call does.
+    void placingTimesOut() {
+        Trace trace;
+        TetLine line;
+        trace.Attach(line);
+        OpenDevice(line, OfficePhone);
+        line.TAPI()->setReplyTimeout(1);
+        // Runs first in the wait and holds it past the time-out, before the reply is delivered.
+        QTimer::singleShot(0, [] { QThread::msleep(30); });
+        line.Call()->setPhoneNumber(QStringLiteral("0301234567"));
+        QCOMPARE(line.Call()->Dial(), false);
+        QCOMPARE(line.Error()->Number(), -3);
+        QCOMPARE(line.Error()->Text(), QStringLiteral("TAPIREPLYTIMEOUT"));
+        QCOMPARE(line.Call()->Active(), false);
+        QCOMPARE(line.Call()->RecordCount(), std::size_t{1});
+        QCOMPARE(OperationLines(trace.Log()).last(),
+                 QStringLiteral("\tCall.Dial [00000000] - Returned = False"));
+        QTRY_COMPARE_WITH_TIMEOUT(line.Call()->State(), LINECALLSTATE_CONNECTED, 5000);
+        QCOMPARE(line.Call()->Count(), 1);
+        QCOMPARE(line.Call()->PendingCreatedHandles(), std::size_t{0});
+    }
+
+    // Without waiting, Dial answers true at once and keeps no record; the call joins when its
+    // first message comes, with OnCallBegin then.
+    void placingWithoutWaiting() {
+        Trace trace;
+        TetLine line;
+        trace.Attach(line);
+        OpenDevice(line, OfficePhone);
+        line.TAPI()->setReplyTimeout(0);
+        line.Call()->setPhoneNumber(QStringLiteral("0301234567"));
+        QCOMPARE(line.Call()->Dial(), true);
+        QCOMPARE(line.Call()->RecordCount(), std::size_t{1});
+        QCOMPARE(trace.Events().filter(QStringLiteral("OnCallBegin")).size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(line.Call()->State(), LINECALLSTATE_CONNECTED, 5000);
+        QCOMPARE(trace.Events().filter(QStringLiteral("OnCallBegin")),
+                 QStringList{QStringLiteral("OnCallBegin A")});
+        QCOMPARE(line.Call()->PendingCreatedHandles(), std::size_t{0});
+    }
+
+    // Handing the call to another application: owner privilege goes (OnCallOwnerChange) and the
+    // state fields read 0 until the next state message.
+    void handoff() {
+        HLINEAPP app = 0;
+        DWORD devices = 0;
+        const LINECALLBACK ignore = [](DWORD, DWORD, DWORD_PTR, DWORD_PTR, DWORD_PTR, DWORD_PTR) {};
+        QCOMPARE(lineInitialize(&app, nullptr, ignore, "Fax App", &devices), 0);
+        Trace trace;
+        TetLine line;
+        trace.Attach(line);
+        OpenDevice(line, OfficePhone);
+        HLINE fax = 0;
+        QCOMPARE(lineOpen(app, 0, &fax, 0x20002, 0, 0, LINECALLPRIVILEGE_OWNER,
+                          LINEMEDIAMODE_AUTOMATEDVOICE, nullptr),
+                 0);
+        QVERIFY(PlaceConnected(line, QStringLiteral("201")));
+        trace.lines.clear();
+        QCOMPARE(line.Call()->Handoff(QStringLiteral("Nobody")), false);
+        QCOMPARE(line.Error()->Number(), LINEERR_TARGETNOTFOUND);
+        QCOMPARE(line.Call()->Handoff(QStringLiteral("Fax App")), true);
+        QCOMPARE(line.Call()->Owner(), false);
+        QCOMPARE(line.Call()->State(), 0u);
+        QCOMPARE(line.Call()->StateMode(), 0u);
+        QCOMPARE(line.Call()->Features(), 0u);
+        QCOMPARE(trace.Events().filter(QStringLiteral("OnCallOwnerChange")),
+                 QStringList{QStringLiteral("OnCallOwnerChange A")});
+        QCOMPARE(OperationLines(trace.Log()).mid(3),
+                 (QStringList{QStringLiteral("Call.Handoff [A]"),
+                              QStringLiteral("\tCall.Handoff [A] - Returned = True")}));
+        QVERIFY(trace.Log().contains(QStringLiteral("\tCall.Owner = False")));
+        lineShutdown(app);
     }
 };
 
