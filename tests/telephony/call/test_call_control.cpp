@@ -560,6 +560,28 @@ private Q_SLOTS:
         QVERIFY(trace.Log().contains(QStringLiteral("\tCall.Owner = False")));
         lineShutdown(app);
     }
+
+    void placingParameters_data() {
+        QTest::addColumn<bool>("defaults");
+        QTest::addColumn<uint32_t>("mediaMode");
+        QTest::newRow("defaults: no parameter block") << true << LINEMEDIAMODE_INTERACTIVEVOICE;
+        QTest::newRow("parameter block") << false << LINEMEDIAMODE_AUTOMATEDVOICE;
+    }
+
+    // With Call.Parameters.Defaults off the call is placed with the parameter block, whose media
+    // mode the device takes.
+    void placingParameters() {
+        QFETCH(bool, defaults);
+        QFETCH(uint32_t, mediaMode);
+        TetLine line;
+        OpenDevice(line, OfficePhone);
+        TetCallParameters* params = line.Call()->Parameters();
+        params->setDefaults(defaults);
+        params->setMediaMode(static_cast<int32_t>(LINEMEDIAMODE_AUTOMATEDVOICE));
+        params->setBearerMode(static_cast<int32_t>(LINEBEARERMODE_VOICE));
+        QVERIFY(PlaceConnected(line, QStringLiteral("201")));
+        QCOMPARE(line.Call()->MediaMode(), mediaMode);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCallControl)
