@@ -50,6 +50,7 @@ TForm1::TForm1(std::shared_ptr<DialogService> dialogs, std::optional<QStringList
     buildLayout();
     connectHandlers();
     SetupTapiSource();
+    SetupCallBack();
     FormCreate();
 }
 

@@ -39,6 +39,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TFormDlgLineSelection;
+class CallBackMenus;
 class TetLine;
 class TetSharedControl;
 
@@ -117,6 +118,7 @@ public:
 
     // TAPI source.
     TetLine* lineComponent() const;
+    CallBackMenus* callBackMenus() const { return m_callBack; }
     void OpenTapiDevice();
     void RzCheckBox10Click();
     void Label9Click();
@@ -177,6 +179,8 @@ private:
     void ShowTapiTrouble(const QString& words, const QString& details);
     void TapiLineOpened(bool afterTrouble);
     void StopTapiRecovery();
+    // The call-back menus of the log and phonebook grids (main_window_call_back.cpp).
+    void SetupCallBack();
 
     std::array<bool, 8> enabledLines() const;
     int phoneType() const;
@@ -258,6 +262,7 @@ private:
     RetrySchedule* m_tapiRetry = nullptr;
     // The line is open but its device reports no connection; LINEDEVSTATE_CONNECTED ends it.
     bool m_tapiDeviceDown = false;
+    CallBackMenus* m_callBack = nullptr;
     // Last, so it goes first when the window is destroyed: its events reach live controls only.
     std::unique_ptr<TetLine> etLine1;
 };

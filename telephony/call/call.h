@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -30,6 +32,9 @@ public:
 
     // ---- Properties of the selected call.
     bool Active() const { return active_; }
+    // True places a call (Dial), false hangs up the selected call (Hangup); nothing happens when
+    // the value is already set or the line is not open.
+    void setActive(bool value);
     TetCallParameters* Parameters() { return &parameters_; }
     TetCallerID* CallerID() { return &parties_[0]; }
     TetCallerID* CalledID() { return &parties_[1]; }
@@ -63,6 +68,8 @@ public:
     uint32_t DialtoneMode() const { return dialtoneMode_; }
     uint32_t BusyMode() const { return busyMode_; }
     bool Owner() const { return owner_; }
+    // Takes (true) or gives up (false) owner privilege on the selected call.
+    void setOwner(bool value);
     // Local times; null when unavailable.
     QDateTime Began() const { return began_.toLocalTime(); }
     QDateTime Connected() const { return connected_.toLocalTime(); }
@@ -71,6 +78,28 @@ public:
     uint32_t ID() const { return id_; }
     const QString& OriginatingApp() const { return originatingApp_; }
     const QString& PhoneNumber() const { return phoneNumber_; }
+    // The number to dial; with Device.TranslatePhoneNumber it becomes the dialable form of the
+    // dialling location (kept unchanged when translation fails).
+    void setPhoneNumber(const QString& text);
+
+    // ---- Call control. Each operation logs its call and outcome, reports failures through
+    // Error and returns whether it succeeded; asynchronous ones wait for their LINE_REPLY.
+    // Places a call to PhoneNumber, or dials PhoneNumber on the selected call.
+    bool Dial();
+    bool Answer();
+    bool Hangup();
+    bool Hold();
+    bool Unhold();
+    bool Redirect(const QString& number);
+    // Blind transfer of the selected call to PhoneNumber.
+    bool Transfer();
+    // Directed park at number.
+    bool Park(const QString& number);
+    bool Unpark(const QString& number);
+    bool Pickup(const QString& number, const QString& groupID);
+    bool Handoff(const QString& mediaApplication);
+    bool SendDigits(const QString& digits, int32_t duration);
+    bool SendTone(uint32_t toneMode, int32_t duration);
 
     // ---- The call list.
     // Entry 0 is "00000000"; entries 1..Count the known calls' handles in the order they came.
@@ -123,12 +152,19 @@ public:
 
     // Number of records in the chain, sentinel included (0 before the first Start).
     std::size_t RecordCount() const { return chain_.size(); }
+    // Places TAPI still may write a created call's handle to (requests not answered yet).
+    std::size_t PendingCreatedHandles() const { return createdHandles_.size(); }
+
+    // The handle TAPI wrote for the call that request created (0 if none), and the place is
+    // given up: the reply has come.
+    uint32_t TakeCreatedHandle(uint32_t requestID);
+    // The line is closed: no request of it is answered any more.
+    void ForgetCreatedHandles() { createdHandles_.clear(); }
 
 private:
     friend class TetLineInternal;
     friend class TetLineDispatch;
 
-    void SetPhoneNumber(const QString& number) { phoneNumber_ = number; }
     void SetActive(bool value) { active_ = value; }
     // The four monitoring objects marked not running (a new first call).
     void ResetMonitoringMarks();
@@ -136,6 +172,35 @@ private:
     void ClearList();
     // Record of the selected call, or nullptr.
     TetCallLog* SelectedRecord();
+    // The record with that serial, or nullptr once it is gone.
+    TetCallLog* FindSerial(uint64_t serial);
+
+    // How waiting for a reply ended.
+    enum class ReplyWait { Replied, TimedOut, Gone };
+    // Waits for the reply to the request in slot of the record with serial. The record is looked
+    // up again after every event, so a handler that ends the call meanwhile ends the wait (Gone).
+    ReplyWait AwaitReply(uint64_t serial, int32_t TetCallLog::*slot);
+
+    // One asynchronous operation on the selected call.
+    struct CallRequest {
+        const char* logName;       // "Call.Answer" ...
+        QString arguments;         // " (number) " part of the opening line, or empty
+        int32_t TetCallLog::*slot; // where the request waits
+        bool endsCall;             // EndCall afterwards (else SaveToRecord only)
+        bool reportAtEnd;          // Hangup: one report at the end
+        std::function<LONG(uint32_t)> call;
+    };
+    bool RequestOnSelectedCall(const CallRequest& request);
+    // Unpark and Pickup: a new call created by a line request.
+    bool RequestNewCall(const char* logName, const QString& arguments, int32_t TetCallLog::*slot,
+                        const std::function<LONG(HCALL*)>& call);
+    // Opening and closing lines of an operation.
+    void LogOpening(const char* logName, const QString& arguments);
+    void LogClosing(const char* logName, uint32_t handle, bool result);
+    // The number as dialled: without punctuation when Device.UnformatPhoneNumber is set.
+    QString DialableNumber(const QString& number) const;
+    // The new call became ours: selected, owner, began now, OnCallBegin.
+    void TakeOnCreatedCall(uint32_t handle);
 
     TetLineInternal* line_;
     bool active_ = false;
@@ -176,4 +241,9 @@ private:
     int32_t count_ = 0;
     // chain_[0] is the sentinel's record; the call records follow, newest first.
     std::vector<std::unique_ptr<TetCallLog>> chain_;
+    uint64_t nextSerial_ = 1;
+    // TAPI writes a created call's handle when it answers the request, which may be after the
+    // operation stopped waiting and its record is gone: the place lives here, by request ID,
+    // until the reply comes or the line closes.
+    std::map<uint32_t, std::unique_ptr<HCALL>> createdHandles_;
 };

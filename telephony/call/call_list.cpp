@@ -34,6 +34,7 @@ TetCallLog* TetCall::AddCallRecord(AddMode mode, uint32_t handle) {
     }
     auto record = std::make_unique<TetCallLog>();
     record->Handle = handle;
+    record->Serial = nextSerial_++;
     TetCallLog* raw = record.get();
     if (mode == AddMode::Start) {
         // A new list: the records of the old one go with it.
@@ -201,6 +202,22 @@ bool TetCall::WaitForCallFlag(const uint32_t& flag, uint32_t mask) {
 void TetCall::ClearList() {
     chain_.clear();
     list_.clear();
+}
+
+TetCallLog* TetCall::FindSerial(uint64_t serial) {
+    for (std::size_t i = 1; i < chain_.size(); ++i)
+        if (chain_[i]->Serial == serial)
+            return chain_[i].get();
+    return nullptr;
+}
+
+uint32_t TetCall::TakeCreatedHandle(uint32_t requestID) {
+    const auto it = createdHandles_.find(requestID);
+    if (it == createdHandles_.end())
+        return 0;
+    const uint32_t handle = *it->second;
+    createdHandles_.erase(it);
+    return handle;
 }
 
 TetCallLog* TetCall::SelectedRecord() {

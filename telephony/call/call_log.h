@@ -26,6 +26,8 @@ struct TetCallLogCallerID {
 
 struct TetCallLog {
     uint32_t Handle = 0;
+    // Tells records apart across their lifetimes (an address may be reused, a serial is not).
+    uint64_t Serial = 0;
     int32_t Tag = 0;
 
     // Request slots: 0 nothing pending, > 0 the request ID awaited, -1 once LINE_REPLY came.

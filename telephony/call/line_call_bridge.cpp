@@ -17,11 +17,6 @@ QString TetLineInternal::SelectedCallPhoneNumber() {
     return call_->PhoneNumber();
 }
 
-void TetLineInternal::SetSelectedCallPhoneNumber(const QString& number) {
-    call_->SetPhoneNumber(number);
-    call_->SaveToRecord(call_->Handle());
-}
-
 TetCallParameters* TetLineInternal::CallParameters() {
     return call_->Parameters();
 }
@@ -51,6 +46,7 @@ void TetLineInternal::ResetCallState() {
     c.ClearParties();
     // The records go with the list: no call is known without a session.
     c.ClearList();
+    c.ForgetCreatedHandles();
     c.count_ = 0;
     c.ClearCallFields();
     c.handle_ = 0;

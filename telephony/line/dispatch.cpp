@@ -72,6 +72,12 @@ void TetLineDispatch::ProcessPendingEvents(int nestingLimit) {
     --nestedProcessing;
 }
 
+void TetLineDispatch::ProcessEventsWhileWaiting() {
+    ++nestedProcessing;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    --nestedProcessing;
+}
+
 void TetLineDispatch::Dispatch(DWORD hDevice, DWORD dwMessage, DWORD_PTR dwParam1,
                                DWORD_PTR dwParam2, DWORD_PTR dwParam3) {
     const auto p1 = static_cast<DWORD>(dwParam1);
@@ -623,10 +629,14 @@ void TetLineDispatch::Reply(DWORD device, DWORD requestID, DWORD result, DWORD p
     TetLineInternal& l = *line_;
     TetCall& c = *l.Call();
     QString label;
+    // The handle of a call the request created; TAPI wrote it only when the request succeeded.
+    const uint32_t created = c.TakeCreatedHandle(requestID);
     if (TetCallLog* r = c.FindCall(TetCall::FindKind::ByRequest, requestID)) {
         const TetCallLog::RequestSlot* slot = r->SlotOfRequest(static_cast<int32_t>(requestID));
         label = QString::fromLatin1(slot->label);
         r->*(slot->slot) = -1;
+        if (result == 0 && slot->joinsList && created != 0 && r->Handle == 0)
+            r->Handle = created;
         // A call made by the request joins the list once it succeeded (and TAPI named it).
         if (result == 0 && slot->joinsList && r->Handle != 0 && c.IndexOfCall(r->Handle) < 0) {
             c.list_.append(Hex(r->Handle));

@@ -22,6 +22,11 @@ public:
     void Dispatch(DWORD hDevice, DWORD dwMessage, DWORD_PTR dwParam1, DWORD_PTR dwParam2,
                   DWORD_PTR dwParam3);
 
+    // Lets events run once for an operation that waits (for a reply): counted as message
+    // processing of ours, so a message delivered here does not process further events inside
+    // its own dispatch; the waiting operation sees the state it waits for after each message.
+    static void ProcessEventsWhileWaiting();
+
     // Takes on a call that has no record yet (first call: selected) and fires OnCallBegin.
     // Returns the call's record (which may be gone again after the events it fires).
     TetCallLog* CallBegin(uint32_t handle);

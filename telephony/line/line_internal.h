@@ -4,6 +4,7 @@
 // show the selected address, terminal and call, with the component's events.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <QByteArray>
@@ -131,7 +132,12 @@ public:
     void RefreshAddressStatus();
     LONG DeallocateCall(uint32_t callHandle);
     // Waits (processing events) until the slot holds -1; True when TAPI.ReplyTimeout passed.
+    // Only for slots that outlive the wait: a call record's slot may vanish with its call, so the
+    // call operations wait with TetCall::AwaitReply, which looks the record up again.
     bool WaitForReply(int32_t& slot);
+    // Waits (processing events) until done() answers true; True when TAPI.ReplyTimeout passed
+    // first. With a ReplyTimeout of 0 it returns False at once.
+    bool WaitUntil(const std::function<bool()>& done);
 
     // Related devices.
     bool GetRelatedDeviceID(const QString& deviceClass, uint32_t handle, int32_t& id);
@@ -164,7 +170,6 @@ public:
     uint32_t SelectedCallHandle();
     uint32_t SelectedCallMediaMode();
     QString SelectedCallPhoneNumber();
-    void SetSelectedCallPhoneNumber(const QString& number);
     // Call.Parameters; nullptr while the library has no call object.
     TetCallParameters* CallParameters();
     void LogCallProperties(const QString& prefix);

@@ -10,6 +10,7 @@
 #include "telephony/call/address.h"
 #include "telephony/call/call.h"
 #include "telephony/call/terminal.h"
+#include "telephony/line/dispatch.h"
 #include "telephony/line/line_device.h"
 #include "telephony/line/line_internal.h"
 #include "telephony/line/line_settings.h"
@@ -116,6 +117,8 @@ bool TetLineInternal::CloseLine(bool lineGone) {
         }
     }
     device_->active_ = false;
+    // TAPI answers no request of the closed line any more, so it writes no created handle.
+    call_->ForgetCreatedHandles();
     ClearCallData();
     transfer_->Reset();
     conference_->Reset();
@@ -179,16 +182,20 @@ LONG TetLineInternal::DeallocateCall(uint32_t callHandle) {
 }
 
 bool TetLineInternal::WaitForReply(int32_t& slot) {
+    return WaitUntil([&slot] { return slot == -1; });
+}
+
+bool TetLineInternal::WaitUntil(const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
     // Wakes the event wait below regularly, so the time-out is noticed without spinning.
     QTimer wake;
     wake.start(10);
-    while (slot != -1 && tapi_->replyTimeout_ != 0) {
+    while (tapi_->replyTimeout_ != 0 && !done()) {
         if (clock.elapsed() >= tapi_->replyTimeout_)
             return true;
         // Delivers TAPI messages, LINE_REPLY among them.
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        TetLineDispatch::ProcessEventsWhileWaiting();
     }
     return false;
 }

@@ -166,7 +166,7 @@ bool TetLineInternal::SetLocation() {
         result = lineTranslateDialog(line_->appHandle_, static_cast<DWORD>(device_->id_),
                                      tapi_->version_, nullptr, text.constData());
         if (result == 0 && number != SelectedCallPhoneNumber())
-            SetSelectedCallPhoneNumber(number);
+            call_->setPhoneNumber(number);
     }
     if (result < 0)
         Report(result);

@@ -220,7 +220,7 @@ private Q_SLOTS:
         Open(line);
         QVERIFY(Incoming(QStringLiteral("0205555555")) != 0);
         QTRY_VERIFY(line.Call()->Handle() != 0);
-        line.SetSelectedCallPhoneNumber(QStringLiteral("+31 (20) 555-12.34"));
+        line.Call()->setPhoneNumber(QStringLiteral("+31 (20) 555-12.34"));
 
         QCOMPARE(line.SetLocation(), true);
         QCOMPARE(presenter.address, QStringLiteral("+31 (20) 555-12.34"));
