@@ -2,6 +2,8 @@
 # Installs the Debian packages the build needs, only when one is missing.
 set -euo pipefail
 packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libbenchmark-dev)
+# The notification tests start a session bus of their own.
+packages+=(dbus-daemon)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
