@@ -108,7 +108,9 @@ void CallNotifier::notify(Shown& shown) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
     call << QStringLiteral("VORBEL") << shown.id << QStringLiteral("vorbel") << text.summary
-         << text.body << QStringList{ShowAction, QStringLiteral("Tonen")} << hints << qint32(-1);
+         << text.body
+         << QStringList{DefaultAction, QStringLiteral("Tonen"), ShowAction, QStringLiteral("Tonen")}
+         << hints << qint32(-1);
     shown.pending = true;
     shown.changed = false;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, ReplyTimeoutMs), this);
@@ -138,7 +140,7 @@ void CallNotifier::onReply(QDBusPendingCallWatcher* watcher, const QPersistentMo
 }
 
 void CallNotifier::onActionInvoked(uint id, const QString& action) {
-    if (action != ShowAction)
+    if (action != ShowAction && action != DefaultAction)
         return;
     // Only our own notifications: the signal reaches every listener on the bus.
     if (std::any_of(m_shown.begin(), m_shown.end(),

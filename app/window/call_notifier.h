@@ -23,7 +23,9 @@ public:
     static inline const QString Service = QStringLiteral("org.freedesktop.Notifications");
     static inline const QString Path = QStringLiteral("/org/freedesktop/Notifications");
     static inline const QString Interface = QStringLiteral("org.freedesktop.Notifications");
-    static inline const QString ShowAction = QStringLiteral("default");
+    // "Tonen" as a button, and the click on the notification itself ("default").
+    static inline const QString ShowAction = QStringLiteral("tonen");
+    static inline const QString DefaultAction = QStringLiteral("default");
     static constexpr int ReplyTimeoutMs = 3000;
     // Notifications remembered for replacement; older rows get a fresh one when they change.
     static constexpr int Remembered = 32;

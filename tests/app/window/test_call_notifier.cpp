@@ -55,7 +55,7 @@ private Q_SLOTS:
         QCOMPARE(call.body, QStringLiteral("Nummer: 0612345678\nLijn: Kantoor\nTijd: 10:15"));
         QCOMPARE(call.replacesId, 0u);
         QCOMPARE(call.appIcon, QStringLiteral("vorbel"));
-        QCOMPARE(call.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Tonen")}));
+        QCOMPARE(call.actions, (QStringList{"default", "Tonen", "tonen", "Tonen"}));
         const QString sound = call.hints.value(QStringLiteral("sound-file")).toString();
         QVERIFY2(QFileInfo(sound).isFile(), qPrintable(sound));
         QVERIFY(sound.endsWith(QStringLiteral("oproep.wav")));
@@ -120,11 +120,14 @@ private Q_SLOTS:
         form->showMinimized();
         QSignalSpy shown(form->desktop()->notifier(), &CallNotifier::showRequested);
         // Another program's notification id, then ours.
-        server->invokeAction(server->calls.front().returnedId + 50, QStringLiteral("default"));
-        server->invokeAction(server->calls.front().returnedId, QStringLiteral("default"));
+        server->invokeAction(server->calls.front().returnedId + 50, QStringLiteral("tonen"));
+        server->invokeAction(server->calls.front().returnedId, QStringLiteral("tonen"));
         QTRY_COMPARE(shown.count(), 1);
         QCOMPARE(tabs->currentWidget(), fixture->find<QWidget>("TabSheet1"));
         QVERIFY(!form->isMinimized());
+        // A click on the notification itself does the same.
+        server->invokeAction(server->calls.front().returnedId, QStringLiteral("default"));
+        QTRY_COMPARE(shown.count(), 2);
     }
 
     void namesAreShownAsPlainText_data() {
