@@ -4,6 +4,8 @@ set -euo pipefail
 packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libbenchmark-dev)
 packages+=(libsodium-dev libarchive-dev pkg-config openssl) # web update; openssl makes the https test certificate
 packages+=(qt6-serialport-dev) # the caller-ID modem provider
+# The notification tests start a session bus of their own.
+packages+=(dbus-daemon)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do

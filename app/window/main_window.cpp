@@ -2,6 +2,8 @@
 
 #include "app/window/main_window.h"
 
+#include "app/window/desktop_integration.h"
+
 #include "app/window/dialog_service.h"
 #include "app/window/page_fetcher.h"
 #include "app/window/sample_pages.h"
@@ -52,6 +54,7 @@ TForm1::TForm1(std::shared_ptr<DialogService> dialogs, std::optional<QStringList
     SetupTapiSource();
     SetupCallBack();
     FormCreate();
+    m_desktop = new DesktopIntegration(*this);
 }
 
 TForm1::~TForm1() {
@@ -264,7 +267,8 @@ bool TForm1::SaveSettings(QString* error) {
     settings.postop = kept(y(), m_appliedGeometry.y(), m_storedGeometry.y());
     settings.poswidth = kept(width(), m_appliedGeometry.width(), m_storedGeometry.width());
     settings.posheight = kept(height(), m_appliedGeometry.height(), m_storedGeometry.height());
-    return settings.save(settingsFilePath(), error);
+    return settings.save(settingsFilePath(), error) &&
+           (!m_desktop || m_desktop->saveOptions(settingsFilePath(), error));
 }
 
 void TForm1::RzEdit1Exit() {

@@ -20,6 +20,7 @@
 #include <optional>
 
 class CallLogModel;
+class DesktopIntegration;
 class DialogService;
 class LogAutosave;
 class PageFetcher;
@@ -67,6 +68,8 @@ public:
     bool isReplayMode() const { return m_replayMode; }
     // Where the replay mode reads its sample pages.
     QString samplesFolder() const { return m_samplesFolder; }
+    // Notifications, tray icon, program icon and the desk options.
+    DesktopIntegration* desktop() const { return m_desktop; }
     void setSamplesFolder(const QString& folder) { m_samplesFolder = folder; }
 
     // The row steps shared by the call sources: append, select, show the name, restore the
@@ -258,6 +261,7 @@ private:
     QLabel* RzVersionInfoStatus1 = nullptr;
     QLabel* FileStatusPane = nullptr;
 
+    DesktopIntegration* m_desktop = nullptr;
     std::function<int(TFormDlgLineSelection&)> m_lineSelectionRunner;
     RetrySchedule* m_tapiRetry = nullptr;
     // The line is open but its device reports no connection; LINEDEVSTATE_CONNECTED ends it.

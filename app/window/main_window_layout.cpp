@@ -3,6 +3,8 @@
 #include "app/window/aligned_columns_delegate.h"
 #include "app/window/help_text.h"
 #include "app/window/main_window.h"
+
+#include "app/window/desktop_options_box.h"
 #include "app/window/tabbed_list_delegate.h"
 
 #include "app/core/call_log_model.h"
@@ -274,6 +276,7 @@ QWidget* TForm1::buildOptionsTab() {
     RzPageControl2->addTab(xml, QStringLiteral("XML"));
     RzPageControl2->addTab(tapi, QStringLiteral("Tapi"));
     layout->addWidget(RzPageControl2, 1);
+    layout->addWidget(new DesktopOptionsBox(content));
 
     scroll->setWidget(content);
     return scroll;

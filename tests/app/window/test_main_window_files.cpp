@@ -61,6 +61,9 @@ LogRow row(const QString& number) {
 QStringList settingsKeysInFile(const QByteArray& bytes) {
     QStringList keys;
     for (const QByteArray& line : bytes.split('\n')) {
+        // The keys of [Settings] only; other sections ([Opties]) follow it.
+        if (line.startsWith('[') && !keys.isEmpty())
+            break;
         const qsizetype eq = line.indexOf('=');
         if (eq > 0)
             keys << QString::fromLatin1(line.left(eq));
