@@ -11,16 +11,7 @@ void TForm1::RzBitBtn2Click() {
     Timer1->stop();
     m_updateDialogOpen = true;
 
-    updatedlg::NoUpdatesText = QStringLiteral("No Updates available");
-    updatedlg::UpdateFoundText = QStringLiteral("Update available! Download and Install?");
-    updatedlg::StartCaption = QStringLiteral("Start");
-    updatedlg::CancelCaption = QStringLiteral("Cancel");
-    updatedlg::CloseCaption = QStringLiteral("Close");
-    updatedlg::CancelledText = QStringLiteral("Cancelled");
-    updatedlg::ErrorTitle = QStringLiteral("Error");
-    updatedlg::DialogColour = Qt::white;
-    updatedlg::ButtonColour = QColor(166, 202, 240);
-    updatedlg::ButtonFontColour = Qt::black;
+    updatedlg::SetMainWindowTexts();
 
     {
         TdlgUpdate dialog(this, m_dialogs, m_args);

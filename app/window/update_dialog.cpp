@@ -19,6 +19,19 @@
 
 #include <limits>
 
+void updatedlg::SetMainWindowTexts() {
+    NoUpdatesText = QStringLiteral("No Updates available");
+    UpdateFoundText = QStringLiteral("Update available! Download and Install?");
+    StartCaption = QStringLiteral("Start");
+    CancelCaption = QStringLiteral("Cancel");
+    CloseCaption = QStringLiteral("Close");
+    CancelledText = QStringLiteral("Cancelled");
+    ErrorTitle = QStringLiteral("Error");
+    DialogColour = Qt::white;
+    ButtonColour = QColor(166, 202, 240);
+    ButtonFontColour = Qt::black;
+}
+
 TdlgUpdate::TdlgUpdate(QWidget* owner, std::shared_ptr<DialogService> dialogs, QStringList args,
                        const QString& programFile)
     : QDialog(owner),

@@ -32,6 +32,9 @@ inline QString ErrorTitle;
 inline QColor DialogColour;
 inline QColor ButtonColour;
 inline QColor ButtonFontColour;
+
+// The main window's texts and colours for the dialog.
+void SetMainWindowTexts();
 } // namespace updatedlg
 
 class TdlgUpdate : public QDialog {

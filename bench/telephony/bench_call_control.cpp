@@ -12,6 +12,7 @@
 
 #include <ctime>
 
+#include "bench/support/process_status.h"
 #include "telephony/call/call.h"
 #include "telephony/line/line.h"
 #include "telephony/line/line_device.h"
@@ -20,17 +21,6 @@ namespace {
 
 constexpr int Cycles = 10'000;
 constexpr int EarlyMark = 1'000;
-
-// VmRSS of this process in kB, 0 when unknown.
-double ResidentKilobytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble();
-    return 0;
-}
 
 bool UseOneLineScenario(QTemporaryDir& dir) {
     const QString path = dir.filePath(QStringLiteral("bench.json"));
@@ -96,7 +86,7 @@ void BM_CallControlCycles(benchmark::State& state) {
             }
             if (i == EarlyMark) {
                 state.PauseTiming();
-                early = ResidentKilobytes();
+                early = ProcessStatusKilobytes("VmRSS:");
                 state.ResumeTiming();
             }
         }
@@ -106,7 +96,7 @@ void BM_CallControlCycles(benchmark::State& state) {
         const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         state.counters["cycles_per_cpu_second"] = cpuSeconds > 0 ? Cycles / cpuSeconds : 0;
         state.counters["rss_1k_kB"] = early;
-        state.counters["rss_10k_kB"] = ResidentKilobytes();
+        state.counters["rss_10k_kB"] = ProcessStatusKilobytes("VmRSS:");
         state.counters["records_left"] = static_cast<double>(call.RecordCount());
         state.counters["created_handles_left"] = static_cast<double>(call.PendingCreatedHandles());
         state.ResumeTiming();

@@ -10,6 +10,7 @@
 
 #include <ctime>
 
+#include "bench/support/process_status.h"
 #include "telephony/call/call.h"
 #include "telephony/line/line.h"
 #include "telephony/line/line_device.h"
@@ -20,17 +21,6 @@ namespace {
 
 constexpr int Calls = 100'000;
 constexpr int EarlyMark = 10'000;
-
-// VmRSS of this process in kB, 0 when unknown.
-double ResidentKilobytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble();
-    return 0;
-}
 
 bool UseOneLineScenario(QTemporaryDir& dir) {
     const QString path = dir.filePath(QStringLiteral("bench.json"));
@@ -80,7 +70,7 @@ void BM_IncomingCalls(benchmark::State& state) {
             QCoreApplication::processEvents();
             if (i == EarlyMark) {
                 state.PauseTiming();
-                early = ResidentKilobytes();
+                early = ProcessStatusKilobytes("VmRSS:");
                 state.ResumeTiming();
             }
         }
@@ -92,7 +82,7 @@ void BM_IncomingCalls(benchmark::State& state) {
         if (ended != Calls || callerIDs != Calls || line.Call()->Count() != 0)
             state.SkipWithError("calls were lost");
         state.counters["rss_10k_kB"] = early;
-        state.counters["rss_100k_kB"] = ResidentKilobytes();
+        state.counters["rss_100k_kB"] = ProcessStatusKilobytes("VmRSS:");
         state.counters["records_left"] = static_cast<double>(line.Call()->RecordCount());
         state.ResumeTiming();
     }

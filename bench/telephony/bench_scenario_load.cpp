@@ -10,6 +10,7 @@
 
 #include <limits>
 
+#include "bench/support/process_status.h"
 #include "telephony/tapi/scenario.h"
 #include "telephony/tapi/timeline_player.h"
 
@@ -29,21 +30,6 @@ QByteArray LargestHolding(qint64 ms) {
 constexpr char EmptyLoops[] =
     R"({"devices": [{"name": "a", "timeline": [{"at":0,"repeat":1000,"every":1,"events":)"
     R"([{"at":0,"repeat":10000000,"every":1,"events":[]}]}]}]})";
-
-// A field of /proc/self/status in kB, 0 when unknown.
-double StatusKilobytes(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(static_cast<qsizetype>(qstrlen(field)))
-                .trimmed()
-                .split(' ')
-                .value(0)
-                .toDouble();
-    return 0;
-}
 
 // Starts a new peak of resident memory at the present size.
 void ResetPeak() {
@@ -66,12 +52,12 @@ void BM_LoadLargestScenario(benchmark::State& state) {
     double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const double before = StatusKilobytes("VmRSS:");
+        const double before = ProcessStatusKilobytes("VmRSS:");
         ResetPeak();
         state.ResumeTiming();
         const tapi::sim::ParseResult result = tapi::sim::loadScenario(path);
         state.PauseTiming();
-        peak = std::max(peak, StatusKilobytes("VmHWM:") - before);
+        peak = std::max(peak, ProcessStatusKilobytes("VmHWM:") - before);
         if (!result.scenario ||
             result.scenario->devices.front().timeline.copySize != tapi::sim::MaxTimelineEvents) {
             state.SkipWithError("the largest allowed scenario was refused");
@@ -98,7 +84,7 @@ void BM_PlayLargestScenario(benchmark::State& state) {
     qint64 played = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const double before = StatusKilobytes("VmRSS:");
+        const double before = ProcessStatusKilobytes("VmRSS:");
         ResetPeak();
         state.ResumeTiming();
         tapi::sim::TimelinePlayer player;
@@ -107,7 +93,7 @@ void BM_PlayLargestScenario(benchmark::State& state) {
         while (player.takeDue(std::numeric_limits<qint64>::max()))
             ++played;
         state.PauseTiming();
-        peak = std::max(peak, StatusKilobytes("VmHWM:") - before);
+        peak = std::max(peak, ProcessStatusKilobytes("VmHWM:") - before);
         state.ResumeTiming();
     }
     if (played != tapi::sim::MaxTimelineEvents)

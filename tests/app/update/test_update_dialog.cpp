@@ -19,19 +19,6 @@
 #include <QTimer>
 
 namespace {
-void setPartTexts() {
-    updatedlg::NoUpdatesText = QStringLiteral("No Updates available");
-    updatedlg::UpdateFoundText = QStringLiteral("Update available! Download and Install?");
-    updatedlg::StartCaption = QStringLiteral("Start");
-    updatedlg::CancelCaption = QStringLiteral("Cancel");
-    updatedlg::CloseCaption = QStringLiteral("Close");
-    updatedlg::CancelledText = QStringLiteral("Cancelled");
-    updatedlg::ErrorTitle = QStringLiteral("Error");
-    updatedlg::DialogColour = Qt::white;
-    updatedlg::ButtonColour = QColor(166, 202, 240);
-    updatedlg::ButtonFontColour = Qt::black;
-}
-
 QStringList lines(const QListWidget* list) {
     QStringList out;
     for (int i = 0; i < list->count(); ++i)
@@ -49,7 +36,7 @@ struct DialogRig {
         if (!fx.start())
             return false;
         qputenv("VORBEL_UPDATE_HOST", fx.server.host().toLatin1());
-        setPartTexts();
+        updatedlg::SetMainWindowTexts();
         window.createShown(args);
         dialog =
             std::make_unique<TdlgUpdate>(window.form.get(), window.dialogs, args,
