@@ -239,6 +239,7 @@ void TForm1::LoadSettings() {
     m_storedGeometry =
         QRect(settings.posleft, settings.postop, settings.poswidth, settings.posheight);
     m_appliedGeometry = QRect(x(), y(), width(), height());
+    LoadOptions();
 }
 
 bool TForm1::SaveSettings(QString* error) {
@@ -262,7 +263,7 @@ bool TForm1::SaveSettings(QString* error) {
     settings.postop = kept(y(), m_appliedGeometry.y(), m_storedGeometry.y());
     settings.poswidth = kept(width(), m_appliedGeometry.width(), m_storedGeometry.width());
     settings.posheight = kept(height(), m_appliedGeometry.height(), m_storedGeometry.height());
-    return settings.save(settingsFilePath(), error);
+    return settings.save(settingsFilePath(), error) && SaveOptions(error);
 }
 
 void TForm1::RzEdit1Exit() {
