@@ -60,15 +60,17 @@ void BM_FirstKeystroke(benchmark::State& state) {
     CallLogModel& log = benchLog();
     CallLogFilter filter;
     filter.setSourceModel(&log);
+    int found = 0;
     for (auto _ : state) {
         filter.setFilterText(QStringLiteral("j"));
-        benchmark::DoNotOptimize(filter.rowCount());
+        found = filter.rowCount();
+        benchmark::DoNotOptimize(found);
         state.PauseTiming();
         filter.setFilterText(QString());
         state.ResumeTiming();
     }
     state.counters["rows"] = log.rowCount();
-    state.counters["found"] = filter.rowCount();
+    state.counters["found"] = found;
 }
 BENCHMARK(BM_FirstKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10);
 
