@@ -3,15 +3,23 @@
 #include "app/core/call_tracker.h"
 #include "app/core/csv_form.h"
 
+#include <algorithm>
+
 const QStringList& CallLogModel::defaultHeaders() {
     static const QStringList headers{QStringLiteral("In/Out"), QStringLiteral("Inkomend"),
-                                     QStringLiteral("Tijd"), QStringLiteral("Nummer"),
-                                     QStringLiteral("Naam")};
+                                     QStringLiteral("Tijd"),   QStringLiteral("Nummer"),
+                                     QStringLiteral("Naam"),   dateCaption()};
     return headers;
 }
 
+const QString& CallLogModel::dateCaption() {
+    static const QString caption = QStringLiteral("Datum");
+    return caption;
+}
+
 CallLogModel::CallLogModel(QObject* parent) : QAbstractTableModel(parent) {
-    m_table.clear(BaseColumnCount);
+    m_table.setOwnRowWidths(BaseColumnCount);
+    m_table.clear(ShownColumnCount);
     m_table.appendRow(defaultHeaders());
 }
 
@@ -20,7 +28,7 @@ int CallLogModel::rowCount(const QModelIndex& parent) const {
 }
 
 int CallLogModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_table.columnCount();
+    return parent.isValid() ? 0 : std::max(m_table.columnCount(), int{ShownColumnCount});
 }
 
 QVariant CallLogModel::data(const QModelIndex& index, int role) const {
@@ -41,8 +49,13 @@ QVariant CallLogModel::data(const QModelIndex& index, int role) const {
 
 QVariant CallLogModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && section >= 0 && section < columnCount() &&
-        (role == Qt::DisplayRole || role == Qt::EditRole))
-        return headerText(section);
+        (role == Qt::DisplayRole || role == Qt::EditRole)) {
+        // An older log's header row ends at "Naam"; its new column is still named.
+        const QString text = headerText(section);
+        if (text.isEmpty() && section == ColDate)
+            return dateCaption();
+        return text;
+    }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -62,9 +75,9 @@ QString CallLogModel::headerText(int column) const {
 
 int CallLogModel::appendRow(const QStringList& cells) {
     const int row = rowCount();
-    const bool widens = cells.size() > m_table.columnCount();
-    if (widens) {
-        beginInsertColumns({}, m_table.columnCount(), static_cast<int>(cells.size()) - 1);
+    const int shown = columnCount();
+    if (cells.size() > shown) {
+        beginInsertColumns({}, shown, static_cast<int>(cells.size()) - 1);
         m_table.ensureColumns(static_cast<int>(cells.size()));
         endInsertColumns();
     }
@@ -108,7 +121,7 @@ QString CallLogModel::lastNumber() const {
 
 void CallLogModel::reset() {
     beginResetModel();
-    m_table.clear(BaseColumnCount);
+    m_table.clear(ShownColumnCount);
     m_table.appendRow(defaultHeaders());
     endResetModel();
 }
@@ -117,6 +130,7 @@ bool CallLogModel::load(const QString& path, QString* error) {
     TextTable loaded;
     if (!CsvForm::read(path, BaseColumnCount, loaded, error))
         return false;
+    loaded.setOwnRowWidths(BaseColumnCount);
     beginResetModel();
     m_table = std::move(loaded);
     endResetModel();

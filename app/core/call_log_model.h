@@ -1,8 +1,10 @@
 #pragma once
 
 // The model behind the log grid DGrid: a header row (the first line of log2.csv) and one row
-// per logged call, oldest first, in the columns "In/Out", "Inkomend", "Tijd", "Nummer", "Naam".
-// Read-only for the view; rows are appended by the call sources and removed by "Wis Log...".
+// per logged call, oldest first, in the columns "In/Out", "Inkomend", "Tijd", "Nummer", "Naam" and
+// "Datum". Rows of older logs have no date: they keep their five fields in the file, while rows
+// logged now carry the sixth. Read-only for the view; rows are appended by the call sources and
+// removed by "Wis Log...".
 
 #include "app/core/text_table.h"
 
@@ -14,8 +16,19 @@ struct LogRow;
 class CallLogModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { ColDirection = 0, ColLine = 1, ColTime = 2, ColNumber = 3, ColName = 4 };
+    enum Column {
+        ColDirection = 0,
+        ColLine = 1,
+        ColTime = 2,
+        ColNumber = 3,
+        ColName = 4,
+        ColDate = 5
+    };
+    // The fields of a row without a date, the fewest a row is written with.
     static constexpr int BaseColumnCount = 5;
+    // The columns the grid always shows.
+    static constexpr int ShownColumnCount = 6;
+    static const QString& dateCaption();
     static const QStringList& defaultHeaders();
 
     explicit CallLogModel(QObject* parent = nullptr);

@@ -6,10 +6,14 @@ QString CallTracker::timeText(const QTime& time) {
     return time.toString(QStringLiteral("hh:mm"));
 }
 
+QString CallTracker::dateText(const QDate& date) {
+    return date.toString(QStringLiteral("dd-MM-yyyy"));
+}
+
 std::vector<LogRow> CallTracker::TrackCalls(LineStateTable& table, int phoneType,
                                             const std::array<bool, 8>& enabled,
                                             const std::array<QString, 8>& descriptions,
-                                            const QTime& now, const NameLookup& lookup) {
+                                            const QDateTime& now, const NameLookup& lookup) {
     std::vector<LogRow> rows;
     for (int n = 1; n <= LineStateTable::Lines; ++n) {
         const auto i = static_cast<std::size_t>(n - 1);
@@ -33,7 +37,11 @@ std::vector<LogRow> CallTracker::TrackCalls(LineStateTable& table, int phoneType
             } else if (type == u"OUTBOUND") {
                 row.direction = QStringLiteral("OUT");
             }
-            row.time = timeText(now);
+            row.time = timeText(now.time());
+            row.date = dateText(now.date());
+            // Type 1 logs the peer name as the number already.
+            if (phoneType == 0)
+                row.lineName = TrimBlanks(table.CurPeerName[n].text());
             if (lookup) {
                 if (const auto name = lookup(row.number))
                     row.name = *name;

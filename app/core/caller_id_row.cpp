@@ -2,7 +2,7 @@
 
 #include "app/core/handig.h"
 
-CallerIdOutcome CallerIdRow(const CallerIdReading& reading, const QTime& now) {
+CallerIdOutcome CallerIdRow(const CallerIdReading& reading, const QDateTime& now) {
     CallerIdOutcome out;
     const QString number = reading.hasAddress ? DigitsAndPlus(reading.number) : QString();
     if (reading.blocked)
@@ -13,8 +13,10 @@ CallerIdOutcome CallerIdRow(const CallerIdReading& reading, const QTime& now) {
         out.status = number;
     out.row.direction = QStringLiteral("IN");
     out.row.line = QStringLiteral("Tapi");
-    out.row.time = CallTracker::timeText(now);
+    out.row.time = CallTracker::timeText(now.time());
+    out.row.date = CallTracker::dateText(now.date());
     out.row.number = number;
+    out.row.lineName = TrimBlanks(reading.name);
     return out;
 }
 

@@ -432,7 +432,6 @@ template <typename Sink> bool encodeRows(const TextTable& table, int firstRow, S
     // Room for a chunk, or for the whole of a small table.
     RowEncoder encoder(std::min<qsizetype>(WriteChunk, static_cast<qsizetype>(table.textSize()) +
                                                            8 * qsizetype{rows} + 64));
-    const int columns = table.columnCount();
     const char* const text = table.textData();
     const auto drain = [&] {
         const bool ok = encoder.size() == 0 || sink(encoder.bytes());
@@ -446,8 +445,8 @@ template <typename Sink> bool encodeRows(const TextTable& table, int firstRow, S
     int r = std::max(firstRow, 0);
     while (r < rows) {
         const auto line = table.verbatimLine(r);
-        if (!line || table.cellCountOf(r) != columns) {
-            encoder.row(table, r, columns);
+        if (!line || table.cellCountOf(r) != table.writtenWidth(r)) {
+            encoder.row(table, r, table.writtenWidth(r));
             ++r;
         } else if (!followedByCrLf(*line)) {
             encoder.raw(text + line->start, line->size);
@@ -460,7 +459,7 @@ template <typename Sink> bool encodeRows(const TextTable& table, int firstRow, S
             ++r;
             while (r < rows) {
                 const auto next = table.verbatimLine(r);
-                if (!next || next->start != end || table.cellCountOf(r) != columns ||
+                if (!next || next->start != end || table.cellCountOf(r) != table.writtenWidth(r) ||
                     !followedByCrLf(*next))
                     break;
                 end = std::size_t{next->start} + next->size + 2;
@@ -511,7 +510,7 @@ bool CsvForm::isWrittenForm(const TextTable& table) {
     std::size_t expected = 0;
     for (int r = 0; r < table.rowCount(); ++r) {
         const auto line = table.verbatimLine(r);
-        if (!line || line->start != expected || table.cellCountOf(r) != table.columnCount())
+        if (!line || line->start != expected || table.cellCountOf(r) != table.writtenWidth(r))
             return false;
         const std::size_t end = std::size_t{line->start} + line->size;
         if (end + 2 > textSize || text[end] != '\r' || text[end + 1] != '\n')

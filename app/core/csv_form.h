@@ -35,7 +35,7 @@ public:
     // pipe or socket is an error, so that reading never blocks or consumes what is not a file.
     static bool read(const QString& path, int minColumns, TextTable& out, QString* error = nullptr);
 
-    // The CSV bytes of rows [firstRow, rowCount) of the table, every column of the table.
+    // The CSV bytes of rows [firstRow, rowCount) of the table, each row with its written width.
     static QByteArray toBytes(const TextTable& table, int firstRow = 0);
 
     // Writes the table atomically; on failure the previous file stays whole. *size, when
@@ -44,7 +44,7 @@ public:
                       qint64* size = nullptr);
 
     // True when the table's text is, byte for byte, what write() would give for it: every row
-    // still its line as read, in order, each ending in "\r\n", with every column. Rows can
+    // still its line as read, in order, each ending in "\r\n", with its written width. Rows can
     // then be appended to the file it was read from without rewriting it.
     static bool isWrittenForm(const TextTable& table);
 

@@ -15,6 +15,6 @@ ShortText& ShortText::operator=(const QString& text) {
 
 void LineStateTable::clear() {
     for (PerLineText* t : {&CurName, &CurPhone, &CurUserId, &CurCallState, &CurType, &PrevName,
-                           &PrevPhone, &PrevType})
+                           &PrevPhone, &PrevType, &CurPeerName})
         t->clear();
 }

@@ -52,6 +52,9 @@ struct LineStateTable {
     PerLineText PrevName;
     PerLineText PrevPhone;
     PerLineText PrevType;
+    // The peer name as the page gives it, for every phone type (empty when there is none):
+    // the caller's name from the line when the phonebook has none.
+    PerLineText CurPeerName;
 
     // All entries empty, as at window creation.
     void clear();

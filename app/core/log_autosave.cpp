@@ -54,7 +54,7 @@ void LogAutosave::takeFileAsRead() {
     const QFileInfo info(m_path);
     if (info.isFile() && static_cast<std::size_t>(info.size()) == table.textSize() &&
         CsvForm::isWrittenForm(table))
-        m_file = FileImage{table.rowCount(), table.columnCount(), info.size()};
+        m_file = FileImage{table.rowCount(), table.uniformWidth(), info.size()};
 }
 
 bool LogAutosave::rowIsInFile(int modelRow) const {
@@ -106,7 +106,7 @@ bool LogAutosave::rewrite(QString* error) {
     qint64 size = 0;
     if (!CsvForm::write(m_path, table, error, &size))
         return false;
-    m_file = FileImage{table.rowCount(), table.columnCount(), size};
+    m_file = FileImage{table.rowCount(), table.uniformWidth(), size};
     m_rewrite = false;
     return true;
 }
@@ -119,7 +119,7 @@ bool LogAutosave::saveNow() {
     const TextTable& table = m_model->table();
     QString error;
     bool ok = false;
-    bool needsRewrite = m_rewrite || !m_file || m_file->columns != table.columnCount() ||
+    bool needsRewrite = m_rewrite || !m_file || m_file->columns != table.uniformWidth() ||
                         m_file->rows > table.rowCount();
     if (!needsRewrite) {
         ok = append(&error, &needsRewrite);

@@ -54,7 +54,7 @@ private:
     // form, with the table's column count at the time.
     struct FileImage {
         int rows = 0;
-        int columns = 0;
+        int columns = 0; // the table's uniform width then; 0 for rows of their own widths
         qint64 size = 0;
     };
 

@@ -218,13 +218,35 @@ int PhonebookModel::appendEntry(const QString& number) {
     return row;
 }
 
-std::optional<QString> PhonebookModel::LookupName(const QString& number) const {
+int PhonebookModel::rowOfNumber(const QString& number, const DiallingPlan* plan) const {
     const QByteArray wanted = TextTable::encodeCell(TrimBlanksView(number));
     for (int r = 0; r < m_table.rowCount(); ++r) {
         if (trimmedBytes(m_table.cellBytes(r, ColNumber)) == QByteArrayView(wanted))
-            return m_table.cell(r, ColName);
+            return r;
     }
-    return std::nullopt;
+    if (!plan)
+        return -1;
+    const QString international = NumberForms::international(number, *plan);
+    if (international.isEmpty())
+        return -1;
+    for (int r = 0; r < m_table.rowCount(); ++r) {
+        const QByteArrayView entry = m_table.cellBytes(r, ColNumber);
+        if (!entry.isEmpty() &&
+            NumberForms::international(TextTable::decodeCell(entry), *plan) == international)
+            return r;
+    }
+    return -1;
+}
+
+std::optional<QString> PhonebookModel::LookupName(const QString& number) const {
+    const int row = rowOfNumber(number);
+    return row < 0 ? std::nullopt : std::optional(m_table.cell(row, ColName));
+}
+
+std::optional<QString> PhonebookModel::LookupName(const QString& number,
+                                                  const DiallingPlan& plan) const {
+    const int row = rowOfNumber(number, &plan);
+    return row < 0 ? std::nullopt : std::optional(m_table.cell(row, ColName));
 }
 
 int PhonebookModel::compareNumbers(QByteArrayView a, QByteArrayView b) {

@@ -4,6 +4,7 @@
 // rows before any file is loaded, edited in place. Lines with more fields widen the table and
 // their extra fields are written back unchanged.
 
+#include "app/core/number_forms.h"
 #include "app/core/text_table.h"
 
 #include <QAbstractTableModel>
@@ -48,6 +49,11 @@ public:
     // The name of the first row whose number, with leading and trailing blanks and control
     // characters removed, equals the number trimmed the same way; nullopt when none matches.
     std::optional<QString> LookupName(const QString& number) const;
+    // As above; when no number is written the same, the first row whose number is the same
+    // subscriber in another form ("+31612345678" for "06-12 34 56 78") gives the name.
+    std::optional<QString> LookupName(const QString& number, const DiallingPlan& plan) const;
+    // The row LookupName takes the name from (without plan: exact matching only); -1 for none.
+    int rowOfNumber(const QString& number, const DiallingPlan* plan = nullptr) const;
 
     // The sort order of two number cells: negative, zero or positive.
     static int compareNumbers(QByteArrayView a, QByteArrayView b);

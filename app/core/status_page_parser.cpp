@@ -175,6 +175,9 @@ QStringList StatusPageParser::parse(QStringView page, int phoneType, int lineCou
         table.CurUserId[n] = v.userId;
         table.CurCallState[n] = v.callState;
         table.CurType[n] = v.type;
+        const auto peer = valueAt(page, starts[5 * k], tags[k].start[0], tags[k].end[0],
+                                  LineTags::MinLength[0], LineTags::MaxLength[0]);
+        table.CurPeerName[n] = peer ? peer->toString() : QString();
         // The trace shows the values as stored.
         const PageLineValues stored{table.CurName[n], table.CurPhone[n], table.CurUserId[n],
                                     table.CurCallState[n], table.CurType[n]};

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,6 +25,19 @@ public:
     int columnCount() const { return m_columns; }
     // Widens the table; it never narrows, so no cell text is lost.
     void ensureColumns(int columns);
+
+    // How rows are written: by default every row with all columns of the table. With own row
+    // widths every row keeps its own number of cells (at least minimum), so a row added with
+    // more cells than the rows before it leaves their written form as it was.
+    void setOwnRowWidths(int minimum) { m_ownWidthMinimum = minimum; }
+    // The number of fields row is written with.
+    int writtenWidth(int row) const {
+        if (m_ownWidthMinimum <= 0)
+            return m_columns;
+        return std::max(cellCountOf(row), m_ownWidthMinimum);
+    }
+    // The width every row is written with; 0 when rows keep their own widths.
+    int uniformWidth() const { return m_ownWidthMinimum > 0 ? 0 : m_columns; }
 
     // Cell bytes (Windows-1252, line breaks as 0x0B); empty outside the row's cells.
     QByteArrayView cellBytes(int row, int column) const;
@@ -102,6 +116,7 @@ private:
     PodArray<Slice> m_cells;
     PodArray<Row> m_rows;
     int m_columns = 0;
+    int m_ownWidthMinimum = 0;
     std::size_t m_deadBytes = 0;
     std::size_t m_deadCells = 0;
 };

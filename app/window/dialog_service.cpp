@@ -47,3 +47,18 @@ QString WidgetDialogService::getOpenFileName(QWidget* parent, const QString& tit
         return {};
     return dialog.selectedFiles().constFirst();
 }
+
+QString WidgetDialogService::getSaveFileName(QWidget* parent, const QString& title,
+                                             const QString& dir, const QString& filter,
+                                             const QString& defaultSuffix) {
+    QFileDialog dialog(parent, title, dir, filter);
+    dialog.setObjectName(QStringLiteral("RzSaveDialog1"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // An existing phonebook is read, not overwritten: nothing to confirm.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}

@@ -24,6 +24,10 @@ public:
     // one.
     virtual QString getOpenFileName(QWidget* parent, const QString& title, const QString& dir,
                                     const QString& filter, const QString& defaultSuffix) = 0;
+    // A file to write to: an existing one or a new name, with the arguments above. Choosing an
+    // existing file asks nothing.
+    virtual QString getSaveFileName(QWidget* parent, const QString& title, const QString& dir,
+                                    const QString& filter, const QString& defaultSuffix) = 0;
 };
 
 // The real dialogs: QMessageBox and QFileDialog.
@@ -33,6 +37,8 @@ public:
     void information(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;
     QString getOpenFileName(QWidget* parent, const QString& title, const QString& dir,
+                            const QString& filter, const QString& defaultSuffix) override;
+    QString getSaveFileName(QWidget* parent, const QString& title, const QString& dir,
                             const QString& filter, const QString& defaultSuffix) override;
 
     // For a program that is being ended: the dialog that is open is cancelled (a question

@@ -244,6 +244,7 @@ void TForm1::LoadSettings() {
     m_storedGeometry =
         QRect(settings.posleft, settings.postop, settings.poswidth, settings.posheight);
     m_appliedGeometry = QRect(x(), y(), width(), height());
+    LoadOptions();
 }
 
 bool TForm1::SaveSettings(QString* error) {
@@ -267,7 +268,7 @@ bool TForm1::SaveSettings(QString* error) {
     settings.postop = kept(y(), m_appliedGeometry.y(), m_storedGeometry.y());
     settings.poswidth = kept(width(), m_appliedGeometry.width(), m_storedGeometry.width());
     settings.posheight = kept(height(), m_appliedGeometry.height(), m_storedGeometry.height());
-    return settings.save(settingsFilePath(), error) &&
+    return settings.save(settingsFilePath(), error) && SaveOptions(error) &&
            (!m_desktop || m_desktop->saveOptions(settingsFilePath(), error));
 }
 

@@ -7,6 +7,8 @@
 
 #include "app/core/call_tracker.h"
 #include "app/core/line_state_table.h"
+#include "app/core/options.h"
+#include "app/core/poll_backoff.h"
 #include "app/core/retry_schedule.h"
 
 #include <QMainWindow>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+class CallLogFilter;
 class CallLogModel;
 class DesktopIntegration;
 class DialogService;
@@ -59,6 +62,8 @@ public:
     void setDialogService(std::shared_ptr<DialogService> dialogs);
 
     CallLogModel* logModel() const { return m_log; }
+    // The rows of the log the search field finds, as the log grid shows them.
+    CallLogFilter* logFilter() const { return m_logFilter; }
     PhonebookModel* phonebookModel() const { return m_phonebook; }
     PageFetcher* pageFetcher() const { return m_fetcher; }
     const LineStateTable& lineState() const { return m_state; }
@@ -94,6 +99,8 @@ public:
     void Timer1Timer();
     void RzCheckBox1Click();
     void PollPhone(int sampleNumber);
+    // The pauses after failed polls while "Opnieuw proberen" is on; settable for tests.
+    PollBackoff& pollBackoff() { return m_pollBackoff; }
 
     // Call log.
     void TrackCalls();
@@ -118,6 +125,10 @@ public:
     // Settings.
     void LoadSettings();
     bool SaveSettings(QString* error = nullptr);
+    // The options of section "Opties", as the controls on the "Opties" tab show them.
+    Options currentOptions() const;
+    void LoadOptions();
+    bool SaveOptions(QString* error = nullptr);
 
     // TAPI source.
     TetLine* lineComponent() const;
@@ -160,12 +171,25 @@ protected:
 private:
     void buildLayout();
     QWidget* buildLogTab();
+    // The search field above the log grid, and the filter between the log and the grid.
+    QWidget* buildLogSearch(QWidget* parent);
+    void LogSearchChanged(const QString& text);
+    // The log row of the grid's current row; -1 when there is none.
+    int currentLogRow() const;
+    // Makes the log row current and selected in the grid when the search shows it.
+    void selectLogRow(int logRow);
+    // The grid's current row changed: remembered unless a search is being applied.
+    void keepLogRow(const QModelIndex& current);
     QWidget* buildPhonebookTab();
     QWidget* buildOptionsTab();
     QWidget* buildXmlPage();
     QWidget* buildTapiPage();
     QWidget* buildHelpTab();
     void buildStatusBar();
+    // The group of option controls on the "Opties" tab.
+    QWidget* buildOptionsGroup(QWidget* parent);
+    // The country code and trunk prefix of the options into the telephony dialling location.
+    void applyDiallingPlan();
     // Tab strip and status bar heights from the window font, never below their designed 19 px.
     void fitBarsToFont();
     // Reads the phonebook at path into the grid, replacing it, unsorted; a failure is shown.
@@ -188,6 +212,9 @@ private:
     std::array<bool, 8> enabledLines() const;
     int phoneType() const;
     void appendTrace(const QStringList& lines);
+    // A failed poll with "Opnieuw proberen" on: polling goes on after the next back-off pause.
+    void schedulePollRetry(const QString& error);
+    void showPollRetryCountdown();
     // Re-arms the poll timer after a pause, unless closing has begun or a poll is waiting.
     void resumePolling();
     // Starts the log autosave on the loaded log and shows its failures.
@@ -222,6 +249,11 @@ private:
     QString m_phonebookPath;
 
     CallLogModel* m_log = nullptr;
+    CallLogFilter* m_logFilter = nullptr;
+    QLineEdit* LogSearch = nullptr;
+    // The log row that was current before a search: current again when the search is cleared.
+    int m_searchKeptRow = -1;
+    bool m_searching = false;
     PhonebookModel* m_phonebook = nullptr;
     PageFetcher* m_fetcher = nullptr;
     LogAutosave* m_autosave = nullptr;
@@ -262,6 +294,21 @@ private:
     QLabel* FileStatusPane = nullptr;
 
     DesktopIntegration* m_desktop = nullptr;
+
+    PollBackoff m_pollBackoff;
+    // The pause before the next poll after a failure; unset while the phone answers.
+    std::optional<std::chrono::milliseconds> m_pollRetryDelay;
+    QTimer* PollRetryCountdown = nullptr;
+
+    // Controls of the "Opties" group.
+    QCheckBox* OptOpnieuwProberen = nullptr;
+    QCheckBox* OptNummersGelijk = nullptr;
+    QCheckBox* OptLijnNaam = nullptr;
+    QLineEdit* OptLandcode = nullptr;
+    QLineEdit* OptTrunkprefix = nullptr;
+    QLineEdit* OptTelefoonGebruiker = nullptr;
+    QLineEdit* OptTelefoonWachtwoord = nullptr;
+
     std::function<int(TFormDlgLineSelection&)> m_lineSelectionRunner;
     RetrySchedule* m_tapiRetry = nullptr;
     // The line is open but its device reports no connection; LINEDEVSTATE_CONNECTED ends it.

@@ -7,6 +7,7 @@
 #include "app/window/desktop_options_box.h"
 #include "app/window/tabbed_list_delegate.h"
 
+#include "app/core/call_log_filter.h"
 #include "app/core/call_log_model.h"
 #include "app/core/phonebook_model.h"
 
@@ -176,8 +177,11 @@ QWidget* TForm1::buildLogTab() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(buildLogSearch(page));
     DGrid = named(new QTableView(page), "DGrid");
-    DGrid->setModel(m_log);
+    DGrid->setModel(m_logFilter);
+    connect(DGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TForm1::keepLogRow);
     DGrid->setFont(gridFont());
     DGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     DGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -189,9 +193,9 @@ QWidget* TForm1::buildLogTab() {
     DGrid->setWordWrap(false);
     // The grid always has a current row, also right after a log is loaded, so "Wis Log..." has
     // a row to ask about; the first row, as the grid starts with.
-    connect(m_log, &QAbstractItemModel::modelReset, DGrid, [this] {
-        if (m_log->rowCount() > 0 && !DGrid->currentIndex().isValid())
-            DGrid->selectionModel()->setCurrentIndex(m_log->index(0, 0),
+    connect(m_logFilter, &QAbstractItemModel::modelReset, DGrid, [this] {
+        if (m_logFilter->rowCount() > 0 && !DGrid->currentIndex().isValid())
+            DGrid->selectionModel()->setCurrentIndex(m_logFilter->index(0, 0),
                                                      QItemSelectionModel::ClearAndSelect |
                                                          QItemSelectionModel::Rows);
     });
@@ -213,6 +217,7 @@ QWidget* TForm1::buildLogTab() {
     DGrid->setColumnWidth(CallLogModel::ColTime, 48);
     DGrid->setColumnWidth(CallLogModel::ColNumber, 125);
     DGrid->setColumnWidth(CallLogModel::ColName, 261);
+    DGrid->setColumnWidth(CallLogModel::ColDate, 80);
     layout->addWidget(DGrid);
     return page;
 }
@@ -233,7 +238,6 @@ QWidget* TForm1::buildPhonebookTab() {
     PGrid->setTabKeyNavigation(false);
     PGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     PGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    PGrid->horizontalHeader()->setVisible(false);
     PGrid->verticalHeader()->setVisible(false);
     PGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     PGrid->verticalHeader()->setDefaultSectionSize(QFontMetrics(PGrid->font()).height() + 4);
@@ -276,6 +280,7 @@ QWidget* TForm1::buildOptionsTab() {
     RzPageControl2->addTab(xml, QStringLiteral("XML"));
     RzPageControl2->addTab(tapi, QStringLiteral("Tapi"));
     layout->addWidget(RzPageControl2, 1);
+    layout->addWidget(buildOptionsGroup(content));
     layout->addWidget(new DesktopOptionsBox(content));
 
     scroll->setWidget(content);

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -26,7 +27,7 @@ void TForm1::TrackCalls() {
     for (std::size_t i = 0; i < descriptions.size(); ++i)
         descriptions.at(i) = m_lineEdits.at(i)->text();
     const std::vector<LogRow> rows = CallTracker::TrackCalls(
-        m_state, phoneType(), enabledLines(), descriptions, QTime::currentTime(),
+        m_state, phoneType(), enabledLines(), descriptions, QDateTime::currentDateTime(),
         [this](const QString& number) { return LookupName(number); });
     for (const LogRow& row : rows)
         addLogRow(row);
@@ -37,12 +38,13 @@ int TForm1::addLogRow(const LogRow& row) {
     if (filled.name.isEmpty()) {
         if (std::optional<QString> name = LookupName(filled.number))
             filled.name = *name;
+        else if (currentOptions().lijnnaam)
+            filled.name = filled.lineName;
     }
     const int at = m_log->appendRow(filled);
-    const QModelIndex index = m_log->index(at, 0);
-    DGrid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                        QItemSelectionModel::Rows);
-    DGrid->scrollTo(index);
+    // While a search hides the new row it is current again once the search is cleared.
+    m_searchKeptRow = at;
+    selectLogRow(at);
     bringToFront();
     Q_EMIT logRowAdded(at);
     return at;
@@ -109,9 +111,9 @@ void TForm1::BtnDeleteClick() {
         m_dialogs->question(this, QStringLiteral("Confirm"),
                             QStringLiteral("Delete log entries to selected?"))) {
         // The current row as it is after the answer: rows may have been added meanwhile.
-        const QModelIndex current = DGrid->currentIndex();
-        if (current.isValid()) {
-            m_log->deleteThrough(current.row());
+        const int current = currentLogRow();
+        if (current >= 0) {
+            m_log->deleteThrough(current);
         }
     }
     resumePolling();
@@ -131,15 +133,43 @@ bool TForm1::SavePhonebook(QString* error) {
 }
 
 std::optional<QString> TForm1::LookupName(const QString& number) const {
+    const Options options = currentOptions();
+    if (options.nummersgelijk)
+        return m_phonebook->LookupName(number, options.diallingPlan());
     return m_phonebook->LookupName(number);
 }
 
 void TForm1::BtnInsertRecordClick() {
-    const int row = m_phonebook->appendEntry(m_log->lastNumber());
+    // The selected log row, or the last call when none is selected.
+    const int current = currentLogRow();
+    const int logRow = current >= 0 ? current : m_log->rowCount() - 1;
+    const QString number = logRow >= 0 ? m_log->cell(logRow, CallLogModel::ColNumber) : QString();
+    const QString name = logRow >= 0 ? m_log->cell(logRow, CallLogModel::ColName) : QString();
+
+    const Options options = currentOptions();
+    const DiallingPlan plan = options.diallingPlan();
+    const int existing =
+        number.trimmed().isEmpty()
+            ? -1
+            : m_phonebook->rowOfNumber(number, options.nummersgelijk ? &plan : nullptr);
+    int row = existing;
+    if (existing >= 0) {
+        const QString known = m_phonebook->cell(existing, PhonebookModel::ColName);
+        if (!m_dialogs->question(
+                this, QStringLiteral("Confirm"),
+                QStringLiteral("%1 is already in the phonebook as \"%2\". Change the name?")
+                    .arg(number, known)))
+            return;
+    } else {
+        row = m_phonebook->appendEntry(number);
+        m_phonebook->setCell(row, PhonebookModel::ColName, name);
+    }
     const QModelIndex nameCell = m_phonebook->index(row, PhonebookModel::ColName);
     PGrid->setCurrentIndex(nameCell);
     PGrid->scrollTo(nameCell);
     PGrid->setFocus();
+    if (existing >= 0)
+        PGrid->edit(nameCell);
 }
 
 void TForm1::BtnDeleteRecordClick() {
@@ -156,13 +186,17 @@ void TForm1::RzButtonEdit1ButtonClick() {
     const QString start = RzButtonEdit1->text().isEmpty()
                               ? QString()
                               : QFileInfo(RzButtonEdit1->text()).absolutePath();
-    const QString path = m_dialogs->getOpenFileName(
+    // An existing file is read; a new name keeps the entries, which are written there.
+    const QString path = m_dialogs->getSaveFileName(
         this, QStringLiteral("Open"), start, QStringLiteral("csv-files (*.csv);;any file (*.*)"),
         QStringLiteral("CSV"));
     if (path.isEmpty())
         return;
     RzButtonEdit1->setText(path);
-    readChosenPhonebook(path);
+    if (QFileInfo::exists(path))
+        readChosenPhonebook(path);
+    else
+        m_phonebookPath = path;
 }
 
 void TForm1::RzButtonEdit1Exit() {

@@ -38,7 +38,8 @@ void TForm1::Timer1Timer() {
     PollPhone(m_replayMode ? PollCount : 0);
     TrackCalls();
     m_polling = false;
-    Timer1->setInterval(RzSpinEdit1->value() * 1000);
+    Timer1->setInterval(m_pollRetryDelay ? static_cast<int>(m_pollRetryDelay->count())
+                                         : RzSpinEdit1->value() * 1000);
     resumePolling();
     Q_EMIT pollFinished();
 }
@@ -79,7 +80,10 @@ void TForm1::PollPhone(int sampleNumber) {
     QString page;
     QString error;
     bool fetched = false;
+    bool loginRefused = false;
     if (sampleNumber == 0) {
+        const Options options = currentOptions();
+        m_fetcher->setCredentials(options.telefoongebruiker, options.telefoonwachtwoord);
         // What was pasted counts as host[:port], also before the field was left.
         const QUrl url(QStringLiteral("http://") + PhoneAddress::clean(RzEdit1->text()) +
                        QStringLiteral("/admin/spacfg.xml"));
@@ -87,6 +91,7 @@ void TForm1::PollPhone(int sampleNumber) {
         fetched = result.ok;
         page = std::move(result.page);
         error = std::move(result.error);
+        loginRefused = result.loginRefused;
     } else {
         fetched = SamplePages::read(m_samplesFolder, phoneType(), sampleNumber, &page, &error);
     }
@@ -102,6 +107,12 @@ void TForm1::PollPhone(int sampleNumber) {
                                                 sampleNumber));
         }
         RzStatusPane2->clear();
+        m_pollBackoff.reset();
+        m_pollRetryDelay.reset();
+    } else if (sampleNumber == 0 && !loginRefused && !m_closing &&
+               currentOptions().opnieuwproberen) {
+        // A phone that reboots or drops off the network for a while is polled again.
+        schedulePollRetry(error);
     } else {
         RzStatusPane2->setText(QStringLiteral("Error:") + error);
         // A request abandoned because the window closes is no reason to switch polling off for
@@ -113,6 +124,8 @@ void TForm1::PollPhone(int sampleNumber) {
     }
 
     if (m_testMode) {
+        if (m_pollRetryDelay)
+            PollRetryCountdown->stop(); // the timings take the pane
         timing += QStringLiteral(" Verwerken: %1 ms").arg(clock.elapsed() - parseStart);
         RzStatusPane2->setText(timing);
     }

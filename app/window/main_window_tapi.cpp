@@ -22,6 +22,7 @@
 #include "telephony/tapi/tapi_functions.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -320,12 +321,13 @@ void TForm1::etLine1CallerID(TetSharedControl*, int32_t CallHandle) {
     CallerIdReading reading;
     reading.hasAddress = (id->Flags() & LINECALLPARTYID_ADDRESS) != 0;
     reading.number = reading.hasAddress ? id->Number() : QString();
+    reading.name = (id->Flags() & LINECALLPARTYID_NAME) != 0 ? id->Name() : QString();
     reading.blocked = id->Blocked();
     reading.outOfArea = id->OutOfArea();
     if (other && calls->IndexOfCall(selected) >= 0)
         calls->setHandle(selected);
 
-    const CallerIdOutcome outcome = CallerIdRow(reading, QTime::currentTime());
+    const CallerIdOutcome outcome = CallerIdRow(reading, QDateTime::currentDateTime());
     RzStatusPane1->setText(outcome.status);
     addLogRow(outcome.row);
 }

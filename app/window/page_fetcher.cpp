@@ -2,6 +2,7 @@
 
 #include "app/core/cp1252.h"
 
+#include <QAuthenticator>
 #include <QEventLoop>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -28,6 +29,26 @@ QString withReason(const QString& message, const QByteArray& contentEncoding) {
 PageFetcher::PageFetcher(QObject* parent) : QObject(parent) {
     // The phone sits on the office network: never route it through a proxy.
     m_manager.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    connect(&m_manager, &QNetworkAccessManager::authenticationRequired, this,
+            &PageFetcher::answerLogin);
+}
+
+void PageFetcher::setCredentials(const QString& user, const QString& password) {
+    if (user == m_user && password == m_password)
+        return;
+    m_user = user;
+    m_password = password;
+    // A login the manager remembers from before must not be used again.
+    m_manager.clearAccessCache();
+}
+
+void PageFetcher::answerLogin(QNetworkReply* reply, QAuthenticator* authenticator) {
+    // Without a login, or asked again after offering it, the request ends with the 401.
+    if ((m_user.isEmpty() && m_password.isEmpty()) || reply->property("loginOffered").toBool())
+        return;
+    reply->setProperty("loginOffered", true);
+    authenticator->setUser(m_user);
+    authenticator->setPassword(m_password);
 }
 
 QString PageFetcher::decodeBody(const QByteArray& body, const QByteArray& contentType) {
@@ -126,6 +147,12 @@ PageFetcher::Result PageFetcher::get(const QUrl& url) {
         result.error = QStringLiteral("Page larger than %1 bytes").arg(m_maxPageBytes);
     } else if (!finished || m_cancelled) {
         result.error = QStringLiteral("Request cancelled");
+    } else if (status == 401) {
+        result.loginRefused = true;
+        const QString line = QStringLiteral("HTTP/1.1 %1 %2").arg(status).arg(reason).trimmed();
+        result.error = reply->property("loginOffered").toBool()
+                           ? line + QStringLiteral(": wrong user name or password for the phone")
+                           : line + QStringLiteral(": the phone asks for a user name and password");
     } else if (status >= 300) {
         // An error status, told as the status line says it.
         result.error = QStringLiteral("HTTP/1.1 %1 %2").arg(status).arg(reason).trimmed();

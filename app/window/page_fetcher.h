@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUrl>
 
+class QAuthenticator;
 class QNetworkReply;
 
 class PageFetcher : public QObject {
@@ -26,6 +27,8 @@ public:
         bool ok = false;
         QString page;  // the body as text
         QString error; // the message when !ok
+        // The phone refused the login (HTTP 401): asking again will not help.
+        bool loginRefused = false;
     };
 
     explicit PageFetcher(QObject* parent = nullptr);
@@ -33,6 +36,9 @@ public:
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     int timeoutMs() const { return m_timeoutMs; }
     void setMaxPageBytes(qint64 bytes) { m_maxPageBytes = bytes; }
+    // The phone's admin login, given when the phone asks for it (HTTP basic or digest). Each
+    // request offers it once: a phone that asks again has refused it.
+    void setCredentials(const QString& user, const QString& password);
     qint64 maxPageBytes() const { return m_maxPageBytes; }
 
     // GETs url and waits for the answer while events keep running. Error statuses and
@@ -48,7 +54,11 @@ public:
     static QString decodeBody(const QByteArray& body, const QByteArray& contentType);
 
 private:
+    void answerLogin(QNetworkReply* reply, QAuthenticator* authenticator);
+
     QNetworkAccessManager m_manager;
+    QString m_user;
+    QString m_password;
     QPointer<QNetworkReply> m_reply;
     bool m_cancelled = false;
     int m_timeoutMs = DefaultTimeoutMs;

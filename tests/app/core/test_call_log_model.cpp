@@ -22,12 +22,13 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(&model,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model.rowCount(), 0);
-        QCOMPARE(model.columnCount(), 5);
-        for (int c = 0; c < 5; ++c)
+        QCOMPARE(model.columnCount(), 6);
+        for (int c = 0; c < 6; ++c)
             QCOMPARE(model.headerData(c, Qt::Horizontal).toString(),
                      CallLogModel::defaultHeaders()[c]);
         QCOMPARE(CallLogModel::defaultHeaders(),
-                 (QStringList{u"In/Out"_qs, u"Inkomend"_qs, u"Tijd"_qs, u"Nummer"_qs, u"Naam"_qs}));
+                 (QStringList{u"In/Out"_qs, u"Inkomend"_qs, u"Tijd"_qs, u"Nummer"_qs, u"Naam"_qs,
+                              u"Datum"_qs}));
         QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
     }
 
@@ -38,7 +39,7 @@ private Q_SLOTS:
         QCOMPARE(model.lastNumber(), QString()); // no call: never the header text
         for (int i = 0; i < 5; ++i)
             QCOMPARE(model.appendRow(LogRow{u"IN"_qs, u"lijn 1"_qs, u"10:0%1"_qs.arg(i),
-                                            QString::number(100 + i), QString()}),
+                                            QString::number(100 + i), QString(), QString()}),
                      i);
         QCOMPARE(model.rowCount(), 5);
         QCOMPARE(model.data(model.index(2, CallLogModel::ColTime)).toString(), u"10:02"_qs);
@@ -67,9 +68,9 @@ private Q_SLOTS:
         CallLogModel model;
         QAbstractItemModelTester tester(&model,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.appendRow(QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs, u"e"_qs, u"f"_qs});
-        QCOMPARE(model.columnCount(), 6);
-        QCOMPARE(model.headerData(5, Qt::Horizontal).toString(), QString());
+        model.appendRow(QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs, u"e"_qs, u"f"_qs, u"g"_qs});
+        QCOMPARE(model.columnCount(), 7);
+        QCOMPARE(model.headerData(6, Qt::Horizontal).toString(), QString());
         model.appendRow(QStringList{u"x"_qs});
         QCOMPARE(model.cell(1, 4), QString());
     }
@@ -79,12 +80,12 @@ private Q_SLOTS:
         const QString path = dir.filePath(u"log2.csv"_qs);
         CallLogModel model;
         model.appendRow(
-            LogRow{u"IN"_qs, u"Receptie"_qs, u"09:15"_qs, u"0612"_qs, u"Jansen, P."_qs});
-        model.appendRow(LogRow{u"OUT"_qs, QString(), u"09:20"_qs, u"  "_qs, QString()});
+            LogRow{u"IN"_qs, u"Receptie"_qs, u"09:15"_qs, u"0612"_qs, u"Jansen, P."_qs, QString()});
+        model.appendRow(LogRow{u"OUT"_qs, QString(), u"09:20"_qs, u"  "_qs, QString(), QString()});
         QVERIFY(model.save(path));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("In/Out,Inkomend,Tijd,Nummer,Naam\r\n"
+        QCOMPARE(f.readAll(), QByteArray("In/Out,Inkomend,Tijd,Nummer,Naam,Datum\r\n"
                                          "IN,Receptie,09:15,0612,\"Jansen, P.\"\r\n"
                                          "OUT,\"\",09:20,  ,\"\"\r\n"));
 
@@ -132,7 +133,51 @@ private Q_SLOTS:
         back.appendRow(QStringList{u"x"_qs});
         QVERIFY(back.load(path));
         QCOMPARE(back.rowCount(), 0);
-        QCOMPARE(back.columnCount(), 5);
+        QCOMPARE(back.columnCount(), 6);
+    }
+
+    // An older log (five fields, its own header) read and written back unchanged; rows logged
+    // now carry the date in a sixth field without widening the rows before them.
+    void olderLogKeepsItsRowsAndGainsDatedOnes() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"log2.csv"_qs);
+        const QByteArray old = "In/Out,Inkomend,Tijd,Nummer,Naam\r\n"
+                               "IN,Receptie,09:15,0612,\"Jansen, P.\"\r\n"
+                               "OUT,\"\",09:20,  ,\"\"\r\n";
+        writeFile(path, old);
+        CallLogModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(model.load(path));
+        QCOMPARE(model.columnCount(), 6);
+        QCOMPARE(model.headerData(CallLogModel::ColDate, Qt::Horizontal).toString(), u"Datum"_qs);
+        QCOMPARE(model.cell(0, CallLogModel::ColDate), QString());
+        const QString again = dir.filePath(u"again.csv"_qs);
+        QVERIFY(model.save(again));
+        QFile copy(again);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), old);
+        copy.close();
+
+        model.appendRow(LogRow{u"IN"_qs, u"Tapi"_qs, u"10:00"_qs, u"+31612345678"_qs, QString(),
+                               u"12-12-2026"_qs});
+        QCOMPARE(model.columnCount(), 6);
+        QCOMPARE(model.cell(2, CallLogModel::ColDate), u"12-12-2026"_qs);
+        QVERIFY(model.save(path));
+        const QByteArray mixed = old + "IN,Tapi,10:00,+31612345678,\"\",12-12-2026\r\n";
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), mixed);
+        f.close();
+
+        // The mixed file round-trips too, and a date with a comma-free form never gets quotes.
+        CallLogModel back;
+        QVERIFY(back.load(path));
+        QCOMPARE(back.cell(2, CallLogModel::ColDate), u"12-12-2026"_qs);
+        QCOMPARE(back.cell(1, CallLogModel::ColDate), QString());
+        QVERIFY(back.save(again));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), mixed);
     }
 };
 

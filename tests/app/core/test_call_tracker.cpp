@@ -8,7 +8,7 @@ namespace {
 
 constexpr std::array<bool, 8> All{true, true, true, true, true, true, true, true};
 const std::array<QString, 8> NoDescriptions{};
-const QTime Noon(12, 5, 59);
+const QDateTime Noon(QDate(2026, 3, 9), QTime(12, 5, 59));
 
 void setLine(LineStateTable& t, int n, const QString& name, const QString& phone,
              const QString& type, const QString& userId = QStringLiteral("  ")) {
@@ -30,8 +30,8 @@ private Q_SLOTS:
         setLine(t, 2, {}, u"0612"_qs, u"INBOUND"_qs);
         auto rows = CallTracker::TrackCalls(t, 0, All, descriptions, Noon, {});
         QCOMPARE(rows.size(), 1u);
-        QCOMPARE(rows[0].cells(),
-                 (QStringList{u"IN"_qs, u"Receptie"_qs, u"12:05"_qs, u"0612"_qs, QString()}));
+        QCOMPARE(rows[0].cells(), (QStringList{u"IN"_qs, u"Receptie"_qs, u"12:05"_qs, u"0612"_qs,
+                                               QString(), u"09-03-2026"_qs}));
         QCOMPARE(t.PrevPhone[2].text(), u"0612"_qs);
         QCOMPARE(t.PrevType[2].text(), u"INBOUND"_qs);
 
@@ -122,18 +122,45 @@ private Q_SLOTS:
                 return u"Jansen"_qs;
             return std::nullopt;
         };
-        const auto rows = CallTracker::TrackCalls(t, 0, All, NoDescriptions, QTime(0, 0), lookup);
+        const auto rows = CallTracker::TrackCalls(
+            t, 0, All, NoDescriptions, QDateTime(QDate(2027, 1, 1), QTime(0, 0)), lookup);
         QCOMPARE(rows.size(), 2u);
-        QCOMPARE(rows[0].cells(),
-                 (QStringList{u"OUT"_qs, QString(), u"00:00"_qs, u"0612"_qs, u"Jansen"_qs}));
+        QCOMPARE(rows[0].cells(), (QStringList{u"OUT"_qs, QString(), u"00:00"_qs, u"0612"_qs,
+                                               u"Jansen"_qs, u"01-01-2027"_qs}));
         QCOMPARE(rows[1].number, u"  "_qs); // the marker is logged as it is
         QCOMPARE(rows[1].name, QString());
         QCOMPARE(asked, (QStringList{u"0612"_qs, u"  "_qs}));
     }
 
+    // The peer name on the page goes with the row as the line's own name for the caller (type
+    // 0, which logs the peer phone); type 1 logs the peer name as the number already.
+    void peerNameTravelsAsLineName_data() {
+        QTest::addColumn<int>("phoneType");
+        QTest::addColumn<QString>("peerName");
+        QTest::addColumn<QString>("lineName");
+        QTest::newRow("type 0") << 0 << u" Jansen "_qs << u"Jansen"_qs;
+        QTest::newRow("type 0, no name") << 0 << QString() << QString();
+        QTest::newRow("type 1") << 1 << u"Jansen"_qs << QString();
+    }
+    void peerNameTravelsAsLineName() {
+        QFETCH(int, phoneType);
+        QFETCH(QString, peerName);
+        QFETCH(QString, lineName);
+        const QString page =
+            statusPage({{1, {peerName, u"0612"_qs, u"201"_qs, u"Ringing"_qs, u"inbound"_qs}}});
+        LineStateTable t;
+        StatusPageParser::parse(page, phoneType, 4, All, t, 0);
+        const auto rows = CallTracker::TrackCalls(t, phoneType, All, NoDescriptions, Noon, {});
+        QCOMPARE(rows.size(), 1u);
+        QCOMPARE(rows[0].lineName, lineName);
+        QCOMPARE(rows[0].name, QString()); // the name column is the phonebook's first
+    }
+
     void timeText() {
         QCOMPARE(CallTracker::timeText(QTime(9, 7, 30)), u"09:07"_qs);
         QCOMPARE(CallTracker::timeText(QTime(23, 59)), u"23:59"_qs);
+        QCOMPARE(CallTracker::dateText(QDate(2026, 3, 9)), u"09-03-2026"_qs);
+        QCOMPARE(CallTracker::dateText(QDate(987, 12, 31)), u"31-12-0987"_qs);
     }
 
     void pollThenTrack() {
@@ -146,8 +173,8 @@ private Q_SLOTS:
             const auto rows = CallTracker::TrackCalls(t, 0, All, NoDescriptions, Noon, {});
             QCOMPARE(rows.size(), poll == 0 ? 1u : 0u);
             if (poll == 0)
-                QCOMPARE(rows[0].cells(),
-                         (QStringList{u"IN"_qs, u"201"_qs, u"12:05"_qs, u"0612"_qs, QString()}));
+                QCOMPARE(rows[0].cells(), (QStringList{u"IN"_qs, u"201"_qs, u"12:05"_qs, u"0612"_qs,
+                                                       QString(), u"09-03-2026"_qs}));
         }
     }
 

@@ -48,7 +48,7 @@ private Q_SLOTS:
         QVERIFY(saved.wait(5000));
         QCOMPARE(saved.size(), 1);
         QVERIFY(!autosave.isPending());
-        QCOMPARE(readFile(path), QByteArray("In/Out,Inkomend,Tijd,Nummer,Naam\r\n"
+        QCOMPARE(readFile(path), QByteArray("In/Out,Inkomend,Tijd,Nummer,Naam,Datum\r\n"
                                             "IN,lijn 1,10:00,1,\"\"\r\n"
                                             "IN,lijn 1,10:01,2,Jan\r\n"));
         QTest::qWait(250);
@@ -57,7 +57,7 @@ private Q_SLOTS:
         // "Wis Log..." is saved too.
         model.deleteThrough(0);
         QVERIFY(saved.wait(5000));
-        QCOMPARE(readFile(path), QByteArray("In/Out,Inkomend,Tijd,Nummer,Naam\r\n"
+        QCOMPARE(readFile(path), QByteArray("In/Out,Inkomend,Tijd,Nummer,Naam,Datum\r\n"
                                             "IN,lijn 1,10:01,2,Jan\r\n"));
     }
 
@@ -125,6 +125,12 @@ private Q_SLOTS:
             << QStringList{u"OUT"_qs, u"a;b"_qs, u"#"_qs, u"06-12+3"_qs, u"x|y&z*@"_qs};
         QTest::newRow("Windows-1252") << QStringList{u"IN"_qs, u"Müller"_qs, u"é€"_qs};
         QTest::newRow("no-value marker") << QStringList{u"IN"_qs, u"  "_qs, u"10:00"_qs, u"  "_qs};
+        // A row logged now carries the date after the name; the older rows keep five fields.
+        QTest::newRow("dated row") << QStringList{u"IN"_qs,           u"Tapi"_qs, u"06:21"_qs,
+                                                  u"+31612345678"_qs, QString(),  u"12-12-2026"_qs};
+        QTest::newRow("dated row with a name")
+            << QStringList{u"OUT"_qs,        QString(),        u"23:59"_qs,
+                           u"0612345678"_qs, u"Jansen, P."_qs, u"31-12-2026"_qs};
     }
     void appendedRowsMatchAWholeSave() {
         QFETCH(QStringList, cells);
@@ -184,7 +190,8 @@ private Q_SLOTS:
         else if (change == u"delete")
             model.deleteThrough(0);
         else if (change == u"widen")
-            model.appendRow(QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs, u"e"_qs, u"f"_qs});
+            model.appendRow(
+                QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs, u"e"_qs, u"f"_qs, u"g"_qs});
         else if (change == u"foreign")
             writeFile(path, readFile(path) + "IN,x,y,z,\"\"\r\n");
         else if (change == u"remove")

@@ -1,5 +1,9 @@
 #include "fake_phone.h"
 
+#include <QCryptographicHash>
+#include <QMap>
+#include <QRegularExpression>
+
 #include <QHostAddress>
 
 FakePhone::FakePhone(QObject* parent) : QObject(parent) {
@@ -51,7 +55,13 @@ void FakePhone::onReadable(QTcpSocket* socket) {
 
     QByteArray body;
     QByteArray statusLine;
-    if (m_status != 0) {
+    QByteArray extraHeaders;
+    if (m_login != Login::None && !loginAccepted(request)) {
+        ++m_refusedLogins;
+        statusLine = "HTTP/1.1 401 Unauthorized";
+        extraHeaders = "\r\nWWW-Authenticate: " + loginChallenge();
+        body = "<html><body>Unauthorized</body></html>";
+    } else if (m_status != 0) {
         statusLine = "HTTP/1.1 " + QByteArray::number(m_status) + " " + m_reason;
         body = "<html><body>" + m_reason + "</body></html>";
     } else {
@@ -62,11 +72,65 @@ void FakePhone::onReadable(QTcpSocket* socket) {
                 ++m_next;
         }
     }
-    QByteArray answer = statusLine + "\r\nContent-Type: " + m_contentType +
+    QByteArray answer = statusLine + extraHeaders + "\r\nContent-Type: " + m_contentType +
                         "\r\nContent-Length: " + QByteArray::number(body.size()) +
                         "\r\nConnection: close\r\n\r\n" + body;
     socket->write(answer);
     socket->disconnectFromHost();
+}
+
+namespace {
+constexpr const char* Realm = "SPA admin";
+constexpr const char* Nonce = "5b1f0c3e9a";
+
+QByteArray md5Hex(const QByteArray& text) {
+    return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
+}
+
+// The Authorization header's value, or empty.
+QByteArray authorization(const QByteArray& request) {
+    for (const QByteArray& line : request.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.toLower().startsWith("authorization:"))
+            return trimmed.mid(14).trimmed();
+    }
+    return {};
+}
+
+// name=value and name="value" pairs of a digest answer.
+QMap<QByteArray, QByteArray> digestFields(const QByteArray& text) {
+    QMap<QByteArray, QByteArray> fields;
+    static const QRegularExpression pair(QStringLiteral("(\\w+)=(?:\"([^\"]*)\"|([^,\\s]*))"));
+    auto it = pair.globalMatch(QString::fromLatin1(text));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        fields.insert(m.captured(1).toLatin1(),
+                      (m.capturedLength(2) > 0 ? m.captured(2) : m.captured(3)).toLatin1());
+    }
+    return fields;
+}
+} // namespace
+
+QByteArray FakePhone::loginChallenge() const {
+    if (m_login == Login::Basic)
+        return QByteArray("Basic realm=\"") + Realm + "\"";
+    return QByteArray("Digest realm=\"") + Realm + "\", nonce=\"" + Nonce +
+           "\", qop=\"auth\", algorithm=MD5";
+}
+
+bool FakePhone::loginAccepted(const QByteArray& request) const {
+    const QByteArray given = authorization(request);
+    if (m_login == Login::Basic)
+        return given == "Basic " + (m_user + ':' + m_password).toBase64();
+    if (!given.startsWith("Digest "))
+        return false;
+    const auto f = digestFields(given.mid(7));
+    const QByteArray ha1 = md5Hex(m_user + ':' + Realm + ':' + m_password);
+    const QByteArray ha2 = md5Hex("GET:" + f.value("uri"));
+    const QByteArray expected = md5Hex(ha1 + ':' + Nonce + ':' + f.value("nc") + ':' +
+                                       f.value("cnonce") + ':' + f.value("qop") + ':' + ha2);
+    return f.value("username") == m_user && f.value("nonce") == Nonce &&
+           f.value("response") == expected;
 }
 
 QByteArray FakePhone::page(const QList<Line>& lines) {

@@ -31,6 +31,16 @@ public:
     void setContentType(const QByteArray& type) { m_contentType = type; }
     void setRawAnswer(const QByteArray& answer) { m_rawAnswer = answer; }
 
+    // A phone whose status page is behind its admin login: every request without the right
+    // user and password is answered 401 with the challenge of the kind.
+    enum class Login { None, Basic, Digest };
+    void requireLogin(Login kind, const QByteArray& user, const QByteArray& password) {
+        m_login = kind;
+        m_user = user;
+        m_password = password;
+    }
+    int refusedLogins() const { return m_refusedLogins; }
+
     int requestCount() const { return m_requests; }
     QByteArray lastRequest() const { return m_lastRequest; }
 
@@ -52,6 +62,8 @@ Q_SIGNALS:
 private:
     void onConnection();
     void onReadable(QTcpSocket* socket);
+    bool loginAccepted(const QByteArray& request) const;
+    QByteArray loginChallenge() const;
 
     QTcpServer m_server;
     QList<QByteArray> m_pages;
@@ -62,5 +74,9 @@ private:
     Mode m_mode = Mode::Serve;
     QByteArray m_rawAnswer;
     int m_requests = 0;
+    Login m_login = Login::None;
+    QByteArray m_user;
+    QByteArray m_password;
+    int m_refusedLogins = 0;
     QByteArray m_lastRequest;
 };

@@ -13,6 +13,7 @@ public:
     QQueue<bool> answers;      // for question()
     QQueue<QString> fileNames; // for getOpenFileName()
     QStringList asked;         // question texts
+    int saveDialogs = 0;       // getSaveFileName() calls
     QStringList errors;        // error texts
     QStringList informations;  // information texts
     QStringList fileDialogFilters;
@@ -38,5 +39,11 @@ public:
             return {};
         }
         return fileNames.dequeue();
+    }
+    // Answered from the same queue: the phonebook's file is chosen with it.
+    QString getSaveFileName(QWidget* parent, const QString& title, const QString& dir,
+                            const QString& filter, const QString& suffix) override {
+        ++saveDialogs;
+        return getOpenFileName(parent, title, dir, filter, suffix);
     }
 };

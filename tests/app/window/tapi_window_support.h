@@ -64,6 +64,10 @@ public:
                             const QString&) override {
         return {};
     }
+    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&,
+                            const QString&) override {
+        return {};
+    }
 };
 
 // A window on a fresh data folder whose message boxes are recorded.

@@ -2,6 +2,7 @@
 
 #include "window_fixture.h"
 
+#include "app/core/call_log_filter.h"
 #include "app/core/call_log_model.h"
 #include "app/core/phonebook_model.h"
 
@@ -179,7 +180,9 @@ void TestMainWindow::windowFrameAndStatusBar() {
     QCOMPARE(f.find<QTimer>("Timer1")->interval(), 500);
 
     auto* grid = f.find<QTableView>("DGrid");
-    QCOMPARE(grid->model(), form->logModel());
+    // The log through the search filter, which shows all of it while the field is empty.
+    QCOMPARE(grid->model(), form->logFilter());
+    QCOMPARE(form->logFilter()->sourceModel(), form->logModel());
     QCOMPARE(grid->columnWidth(0), 41);
     QCOMPARE(grid->columnWidth(2), 48);
     QCOMPARE(grid->columnWidth(3), 125);
@@ -188,7 +191,9 @@ void TestMainWindow::windowFrameAndStatusBar() {
     auto* book = f.find<QTableView>("PGrid");
     QCOMPARE(book->model(), form->phonebookModel());
     QCOMPARE(book->columnWidth(0), 120);
-    QVERIFY(book->horizontalHeader()->isHidden());
+    QVERIFY(!book->horizontalHeader()->isHidden());
+    QCOMPARE(book->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nummer"));
+    QCOMPARE(book->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Naam"));
 }
 
 void TestMainWindow::testSwitch_data() {

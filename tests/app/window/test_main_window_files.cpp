@@ -46,6 +46,9 @@ private Q_SLOTS:
     void wisLogRightAfterStartUp();
     void toevoegenTakesTheLastNumber_data();
     void toevoegenTakesTheLastNumber();
+    void toevoegenOfAKnownNumberOffersItsName_data();
+    void toevoegenOfAKnownNumberOffersItsName();
+    void choosingANewPhonebookFile();
     void verwijderenAsksFirst_data();
     void verwijderenAsksFirst();
     void choosingAPhonebookFile_data();
@@ -55,7 +58,7 @@ private Q_SLOTS:
 namespace {
 LogRow row(const QString& number) {
     return LogRow{
-        QStringLiteral("IN"), QStringLiteral("Balie"), QStringLiteral("09:15"), number, {}};
+        QStringLiteral("IN"), QStringLiteral("Balie"), QStringLiteral("09:15"), number, {}, {}};
 }
 
 QStringList settingsKeysInFile(const QByteArray& bytes) {
@@ -84,8 +87,9 @@ void TestMainWindowFiles::destructionWritesAllThreeFiles() {
     const QByteArray config = WindowFixture::readFile(f.dataPath(QStringLiteral("config.cfg")));
     QCOMPARE(settingsKeysInFile(config), Settings::keyNames());
     QVERIFY(config.contains("URL=10.1.2.3\r\n"));
-    QCOMPARE(WindowFixture::readFile(f.dataPath(QStringLiteral("log2.csv"))),
-             QByteArray("In/Out,Inkomend,Tijd,Nummer,Naam\r\nIN,Balie,09:15,0201234567,\"\"\r\n"));
+    QCOMPARE(
+        WindowFixture::readFile(f.dataPath(QStringLiteral("log2.csv"))),
+        QByteArray("In/Out,Inkomend,Tijd,Nummer,Naam,Datum\r\nIN,Balie,09:15,0201234567,\"\"\r\n"));
     // The ten empty rows of a phonebook that did not exist yet.
     QByteArray tenEmpty;
     for (int i = 0; i < 10; ++i)
@@ -243,8 +247,9 @@ void TestMainWindowFiles::emptyFilesAreReadAsEmpty() {
 
     QCOMPARE(QDir(f.dataDir.path()).entryList({QStringLiteral("*.unreadable-*")}, QDir::AllEntries),
              QStringList{});
-    QCOMPARE(WindowFixture::readFile(log),
-             QByteArray("In/Out,Inkomend,Tijd,Nummer,Naam\r\nIN,Balie,09:15,0201234567,\"\"\r\n"));
+    QCOMPARE(
+        WindowFixture::readFile(log),
+        QByteArray("In/Out,Inkomend,Tijd,Nummer,Naam,Datum\r\nIN,Balie,09:15,0201234567,\"\"\r\n"));
     QCOMPARE(QFileInfo(book).size(), 10 * 7);
     QCOMPARE(f.dialogs->errors, QStringList{});
 }
@@ -408,20 +413,27 @@ void TestMainWindowFiles::wisLogRightAfterStartUp() {
 
 void TestMainWindowFiles::toevoegenTakesTheLastNumber_data() {
     QTest::addColumn<QStringList>("logged");
+    QTest::addColumn<int>("selected");
     QTest::addColumn<QString>("number");
-    QTest::newRow("header only: an empty entry, not the header text") << QStringList{} << "";
-    QTest::newRow("the last row, not the selected one") << QStringList{"111", "222"} << "222";
+    QTest::newRow("header only: an empty entry, not the header text") << QStringList{} << -1 << "";
+    QTest::newRow("the selected row") << QStringList{"111", "222"} << 0 << "111";
+    QTest::newRow("no row selected: the last call") << QStringList{"111", "222"} << -1 << "222";
 }
 
 void TestMainWindowFiles::toevoegenTakesTheLastNumber() {
     QFETCH(QStringList, logged);
+    QFETCH(int, selected);
     QFETCH(QString, number);
     WindowFixture f;
     TForm1* form = f.createShown();
     QAbstractItemModelTester tester(form->phonebookModel());
     for (const QString& n : logged)
         form->addLogRow(row(n));
-    f.find<QTableView>("DGrid")->selectRow(0);
+    auto* log = f.find<QTableView>("DGrid");
+    if (selected >= 0)
+        log->selectRow(selected);
+    else
+        log->selectionModel()->clear();
     f.find<QTabWidget>("RzPageControl1")->setCurrentIndex(1);
     auto* insert = f.find<QToolButton>("BtnInsertRecord");
     QVERIFY(insert->isEnabled());
@@ -433,11 +445,67 @@ void TestMainWindowFiles::toevoegenTakesTheLastNumber() {
     const QModelIndex current = f.find<QTableView>("PGrid")->currentIndex();
     QCOMPARE(current.row(), 10);
     QCOMPARE(current.column(), 1);
+    QCOMPARE(f.dialogs->asked, QStringList{});
     if (number.isEmpty())
         return;
     // Found by lookups at once.
     book->setCell(10, 1, QStringLiteral("Nieuw"));
     QCOMPARE(form->LookupName(number), std::optional<QString>(QStringLiteral("Nieuw")));
+}
+
+// A number that is already in the phonebook, in this or another form, is not added twice: the
+// user is asked whether to change the name of the entry that is there.
+void TestMainWindowFiles::toevoegenOfAKnownNumberOffersItsName_data() {
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("same form, yes") << "06-12345678" << true;
+    QTest::newRow("other form, yes") << "+31612345678" << true;
+    QTest::newRow("other form, no") << "+31612345678" << false;
+}
+
+void TestMainWindowFiles::toevoegenOfAKnownNumberOffersItsName() {
+    QFETCH(QString, logged);
+    QFETCH(bool, answer);
+    WindowFixture f;
+    const QString book = f.dataPath(QStringLiteral("boek.csv"));
+    f.writeFile(book, "0201111111,Bakker\r\n06-12345678,Jansen\r\n");
+    f.writeSettings("Phonebook=" + book.toLocal8Bit() + "\r\n");
+    TForm1* form = f.createShown();
+    form->addLogRow(row(logged));
+    f.find<QTabWidget>("RzPageControl1")->setCurrentIndex(1);
+    f.dialogs->answers.enqueue(answer);
+    f.find<QToolButton>("BtnInsertRecord")->click();
+    QCOMPARE(f.dialogs->asked,
+             QStringList{
+                 logged +
+                 QStringLiteral(" is already in the phonebook as \"Jansen\". Change the name?")});
+    QCOMPARE(form->phonebookModel()->rowCount(), 2);
+    auto* grid = f.find<QTableView>("PGrid");
+    if (answer) {
+        QCOMPARE(grid->currentIndex(), form->phonebookModel()->index(1, PhonebookModel::ColName));
+        // The name cell is open for typing.
+        QCOMPARE(grid->viewport()->findChildren<QLineEdit*>().size(), 1);
+    } else {
+        QVERIFY(grid->viewport()->findChildren<QLineEdit*>().isEmpty());
+    }
+}
+
+// "Tel. lijst:" takes a new file name too: the entries stay and are written there at the end.
+void TestMainWindowFiles::choosingANewPhonebookFile() {
+    WindowFixture f;
+    TForm1* form = f.createShown();
+    form->phonebookModel()->setCell(0, 0, QStringLiteral("0612345678"));
+    form->phonebookModel()->setCell(0, 1, QStringLiteral("Jansen"));
+    const QString path = f.dataPath(QStringLiteral("nieuw.csv"));
+    f.dialogs->fileNames.enqueue(path);
+    form->RzButtonEdit1ButtonClick();
+    QCOMPARE(f.dialogs->saveDialogs, 1);
+    QCOMPARE(f.find<QLineEdit>("RzButtonEdit1")->text(), path);
+    QCOMPARE(form->phonebookModel()->cell(0, 1), QStringLiteral("Jansen"));
+    QVERIFY(!QFile::exists(path));
+    f.destroy();
+    QVERIFY(WindowFixture::readFile(path).startsWith("0612345678,Jansen\r\n"));
+    QCOMPARE(f.dialogs->errors, QStringList{});
 }
 
 void TestMainWindowFiles::verwijderenAsksFirst_data() {

@@ -81,8 +81,10 @@ void TestMainWindowPoll::callOnLine_data() {
         << 0 << QList<QByteArray>{FakePhone::page({idle}),      FakePhone::page({ringing}),
                                   FakePhone::page({ringing}),   FakePhone::page({otherNumber}),
                                   FakePhone::page({otherName}), FakePhone::page({ended})}
-        << QList<int>{0, 1, 1, 2, 2, 2} << QStringList{"0201234567", "0209999999"}
-        << QStringList{"Bakker", ""};
+        << QList<int>{0, 1, 1, 2, 2, 2}
+        << QStringList{"0201234567", "0209999999"}
+        // Not in the phonebook: the peer name the phone shows.
+        << QStringList{"Bakker", "Jansen"};
 
     const Line ringing1{2, "Ringing", "Inbound", "0201234567", "0201234567", "202"};
     const Line otherNumber1{2, "Connected", "Inbound", "0209999999", "0201234567", "202"};
@@ -333,7 +335,9 @@ void TestMainWindowPoll::failedPollStopsPolling() {
         url = "127.0.0.1:" + QByteArray::number(probe.serverPort());
     }
     WindowFixture f;
-    f.writeSettings("URL=" + url + "\r\nActive=1\r\nINTERVAL=1\r\n");
+    // "Opnieuw proberen" off: the first failure stops polling for good.
+    f.writeSettings("URL=" + url +
+                    "\r\nActive=1\r\nINTERVAL=1\r\n[Opties]\r\nopnieuwproberen=0\r\n");
     TForm1* form = f.create();
     form->pageFetcher()->setTimeoutMs(300);
     form->show();
@@ -373,7 +377,7 @@ void TestMainWindowPoll::testTimings() {
         phone.setStatus(404, "Not Found");
     phone.setPages({FakePhone::page({Line{1, "Idle", "", "", "", "201"}})});
     WindowFixture f;
-    f.writeSettings(settingsFor(phone, 0, {}, "Active=1\r\n"));
+    f.writeSettings(settingsFor(phone, 0, {}, "Active=1\r\n[Opties]\r\nopnieuwproberen=0\r\n"));
     TForm1* form = f.createShown({QStringLiteral("Test")});
     form->Timer1Timer();
     const QString pane = f.find<QLabel>("RzStatusPane2")->text();

@@ -16,6 +16,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
+#include <QDate>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
@@ -147,6 +148,52 @@ private Q_SLOTS:
             WindowFixture::readFile(w.fixture.dataPath(QStringLiteral("log2.csv")))
                 .contains(logged.toLatin1()),
             5000);
+    }
+
+    // The name column of a TAPI row: the phonebook entry in any form of the number, else the
+    // name the line sent; each of the two options off gives today's empty name. The number is
+    // logged as the line gave it, and the row carries today's date.
+    void nameFromAnyNumberFormOrFromTheLine_data() {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("lineName");
+        QTest::addColumn<QByteArray>("options");
+        QTest::addColumn<QString>("name");
+        // The line component keeps no "+", so lines deliver the international form with "00".
+        QTest::newRow("international form")
+            << u"0031 6 1234 5678"_qs << QString() << QByteArray() << u"Jansen Piet"_qs;
+        QTest::newRow("international form, option off")
+            << u"0031612345678"_qs << QString() << QByteArray("nummersgelijk=0\r\n") << QString();
+        QTest::newRow("national form of an international entry")
+            << u"020-765 43 21"_qs << QString() << QByteArray() << u"Bakker"_qs;
+        QTest::newRow("other country")
+            << u"0032612345678"_qs << QString() << QByteArray() << QString();
+        QTest::newRow("line name")
+            << u"0205551234"_qs << u"DE VRIES"_qs << QByteArray() << u"De Vries"_qs;
+        QTest::newRow("line name, option off")
+            << u"0205551234"_qs << u"DE VRIES"_qs << QByteArray("lijnnaam=0\r\n") << QString();
+        QTest::newRow("phonebook before line name")
+            << u"0612345678"_qs << u"Piet"_qs << QByteArray() << u"Jansen Piet"_qs;
+    }
+    void nameFromAnyNumberFormOrFromTheLine() {
+        QFETCH(QString, number);
+        QFETCH(QString, lineName);
+        QFETCH(QByteArray, options);
+        QFETCH(QString, name);
+        TapiWindow w;
+        w.writeSettings(SourceOn(QStringLiteral("Caller ID Modem"), w.phonebookWith(Book)) +
+                        "[Opties]\r\n" + options);
+        TForm1* form = w.create();
+        QVERIFY(form->lineComponent()->Device()->Active());
+        const QString before = QDate::currentDate().toString(u"dd-MM-yyyy"_qs);
+        CallIn(CallerIdModem, {number, lineName, 0});
+        const CallLogModel* log = form->logModel();
+        QCOMPARE(log->rowCount(), 1);
+        QCOMPARE(log->cell(0, CallLogModel::ColNumber), DigitsAndPlus(number));
+        QCOMPARE(log->cell(0, CallLogModel::ColName), name);
+        // Around midnight the call may carry the next day.
+        const QString date = log->cell(0, CallLogModel::ColDate);
+        QVERIFY2(date == before || date == QDate::currentDate().toString(u"dd-MM-yyyy"_qs),
+                 qPrintable(date));
     }
 
     void hiddenCallersGiveARowWithoutNumber_data() {

@@ -16,6 +16,8 @@ class TestPageFetcher : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void servesChangingPagesWithAcceptHeader();
+    void adminLogin_data();
+    void adminLogin();
     void errorStatuses_data();
     void errorStatuses();
     void refusedConnectionFails();
@@ -70,7 +72,9 @@ void TestPageFetcher::errorStatuses_data() {
     QTest::newRow("404") << 404 << QByteArray("Not Found") << "HTTP/1.1 404 Not Found";
     QTest::newRow("500") << 500 << QByteArray("Internal Server Error")
                          << "HTTP/1.1 500 Internal Server Error";
-    QTest::newRow("401") << 401 << QByteArray("Unauthorized") << "HTTP/1.1 401 Unauthorized";
+    QTest::newRow("401")
+        << 401 << QByteArray("Unauthorized")
+        << "HTTP/1.1 401 Unauthorized: the phone asks for a user name and password";
 }
 
 void TestPageFetcher::errorStatuses() {
@@ -255,6 +259,66 @@ void TestPageFetcher::decodeBody() {
     QFETCH(QByteArray, contentType);
     QFETCH(QString, text);
     QCOMPARE(PageFetcher::decodeBody(body, contentType), text);
+}
+
+// The phone's status page behind its admin login, basic and digest: the right login gets the
+// page (also on the next request), a wrong or missing one a clear error, and a changed
+// password is used at once.
+void TestPageFetcher::adminLogin_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("error");
+    for (const auto kind : {FakePhone::Login::Basic, FakePhone::Login::Digest}) {
+        const char* name = kind == FakePhone::Login::Basic ? "basic" : "digest";
+        QTest::addRow("%s, right", name) << int(kind) << "admin"
+                                         << "geheim" << QString();
+        QTest::addRow("%s, wrong password", name)
+            << int(kind) << "admin"
+            << "fout"
+            << "HTTP/1.1 401 Unauthorized: wrong user name or password for the phone";
+        QTest::addRow("%s, wrong user", name)
+            << int(kind) << "beheer"
+            << "geheim"
+            << "HTTP/1.1 401 Unauthorized: wrong user name or password for the phone";
+        QTest::addRow("%s, none", name)
+            << int(kind) << ""
+            << ""
+            << "HTTP/1.1 401 Unauthorized: the phone asks for a user name and password";
+    }
+}
+
+void TestPageFetcher::adminLogin() {
+    QFETCH(int, kind);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, error);
+    FakePhone phone;
+    QVERIFY(phone.start());
+    phone.requireLogin(static_cast<FakePhone::Login>(kind), "admin", "geheim");
+    phone.setPages({"<page>1</page>", "<page>2</page>"});
+    PageFetcher fetcher;
+    fetcher.setTimeoutMs(10000);
+    fetcher.setCredentials(user, password);
+    const QUrl url(QStringLiteral("http://") + phone.address() +
+                   QStringLiteral("/admin/spacfg.xml"));
+    PageFetcher::Result result = fetcher.get(url);
+    QCOMPARE(result.error, error);
+    QCOMPARE(result.ok, error.isEmpty());
+    QCOMPARE(result.loginRefused, !error.isEmpty());
+    if (error.isEmpty()) {
+        QCOMPARE(result.page, QStringLiteral("<page>1</page>"));
+        QCOMPARE(fetcher.get(url).page, QStringLiteral("<page>2</page>"));
+        // A changed password is offered, and refused, at once.
+        fetcher.setCredentials(user, QStringLiteral("anders"));
+        result = fetcher.get(url);
+        QVERIFY(result.loginRefused);
+    } else {
+        // Asked once more at most: a refused login is not tried again and again.
+        QVERIFY(phone.requestCount() <= 2);
+        fetcher.setCredentials(QStringLiteral("admin"), QStringLiteral("geheim"));
+        QVERIFY(fetcher.get(url).ok);
+    }
 }
 
 QTEST_MAIN(TestPageFetcher)

@@ -94,7 +94,8 @@ private Q_SLOTS:
         QVERIFY2(log.load(data + QStringLiteral("/log2.csv"), &error), qPrintable(error));
         QCOMPARE(Rows(log, true), (QStringList{
                                       "IN|0201000001|Eerste Beller",
-                                      "IN|0201000002|",
+                                      // Not in the phonebook: the name the line sent.
+                                      "IN|0201000002|Tweede",
                                       "IN||",
                                       "IN|31201000004|",
                                   }));

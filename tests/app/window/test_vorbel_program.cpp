@@ -99,7 +99,7 @@ void TestVorbelProgram::terminationSignalWritesEveryFile() {
     QVERIFY(config.contains("URL=10.0.0.9\r\n"));
     QVERIFY(config.contains("posheight=")); // the whole settings written back
     QCOMPARE(readFile(data + QStringLiteral("/log2.csv")),
-             QByteArray("In/Out,Inkomend,Tijd,Nummer,Naam\r\n"));
+             QByteArray("In/Out,Inkomend,Tijd,Nummer,Naam,Datum\r\n"));
     QVERIFY(readFile(book).startsWith("\"\",\"\"\r\n"));
 }
 
@@ -165,7 +165,7 @@ void TestVorbelProgram::terminationDuringAStartUpMessageBox() {
     QVERIFY(config.contains("posheight="));
     QVERIFY(config.contains("tapiconnect=1\r\n"));
     QCOMPARE(readFile(data + QStringLiteral("/log2.csv")),
-             QByteArray("In/Out,Inkomend,Tijd,Nummer,Naam\r\n"));
+             QByteArray("In/Out,Inkomend,Tijd,Nummer,Naam,Datum\r\n"));
     QVERIFY(!QFile::exists(data + QStringLiteral("/vorbel.lock")));
 }
 
