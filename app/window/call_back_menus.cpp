@@ -70,21 +70,23 @@ bool CallBackMenus::HangUp() {
 QMenu* CallBackMenus::MenuAt(QTableView* view, const QPoint& pos) {
     if (!CanPlaceCalls())
         return nullptr;
+    const bool placing = PlacedCall() == 0;
+    QString number;
+    if (placing) {
+        const QModelIndex index = view->indexAt(pos);
+        const int column = view == m_log ? m_logNumberColumn : m_phonebookNumberColumn;
+        if (index.isValid())
+            number = index.siblingAtColumn(column).data().toString().trimmed();
+        if (number.isEmpty())
+            return nullptr;
+    }
     auto* menu = new QMenu(view);
     menu->setObjectName(view == m_log ? QStringLiteral("DGridMenu") : QStringLiteral("PGridMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (PlacedCall() != 0) {
+    if (!placing) {
         connect(menu->addAction(QStringLiteral("Ophangen")), &QAction::triggered, this,
                 [this] { HangUp(); });
         return menu;
-    }
-    const QModelIndex index = view->indexAt(pos);
-    const int column = view == m_log ? m_logNumberColumn : m_phonebookNumberColumn;
-    const QString number =
-        index.isValid() ? index.siblingAtColumn(column).data().toString().trimmed() : QString();
-    if (number.isEmpty()) {
-        delete menu;
-        return nullptr;
     }
     QAction* action =
         menu->addAction(view == m_log ? QStringLiteral("Terugbellen") : QStringLiteral("Bellen"));
