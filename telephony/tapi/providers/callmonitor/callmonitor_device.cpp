@@ -263,8 +263,7 @@ void CallMonitorDevice::callOut(const CallMonitorEvent& e) {
     data.parties[Called] = party(e.called);
     if (e.called.empty())
         data.parties[Called].flags = LINECALLPARTYID_UNKNOWN;
-    if (!e.own.empty())
-        data.parties[Caller] = party(e.own);
+    // The own number is left out: a caller party would read as an incoming caller's.
     const DWORD id = host_->newCall(deviceId_, data);
     if (id == 0)
         return;
