@@ -71,8 +71,11 @@ bool FakeRouter::start(quint16 port) {
 void FakeRouter::send(const QByteArray& bytes) {
     if (stalled_)
         return;
-    for (QTcpSocket* client : clients_)
+    // On the wire at once, not at the next turn of the event loop: a sent line has left.
+    for (QTcpSocket* client : clients_) {
         client->write(bytes);
+        client->flush();
+    }
 }
 
 void FakeRouter::drop() {
