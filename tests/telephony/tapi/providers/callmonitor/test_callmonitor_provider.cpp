@@ -103,8 +103,8 @@ private Q_SLOTS:
         QTest::newRow("bad section")
             << QByteArray("[callmonitor.x]\nhost=a\n") << QStringList{} << 1;
         QTest::newRow("beside a modem")
-            << QByteArray("[modem.1]\nport=ttyS0\n[callmonitor.1]\nhost=fritz.box\n")
-            << QStringList{"fritz.box|1012|Router fritz.box"} << 0;
+            << QByteArray("[modem.1]\nport=ttyS0\n[callmonitor.1]\nhost=router.lan\n")
+            << QStringList{"router.lan|1012|Router router.lan"} << 0;
     }
     void readsRouterSections() {
         QFETCH(QByteArray, text);
