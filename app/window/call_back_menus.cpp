@@ -52,7 +52,8 @@ bool CallBackMenus::Call(const QString& number) {
         return false;
     m_placed = call->Handle();
     m_logRow(LogRow{QStringLiteral("OUT"), QStringLiteral("Tapi"),
-                    CallTracker::timeText(QTime::currentTime()), number, QString()});
+                    CallTracker::timeText(QTime::currentTime()), number, QString()},
+             m_placed);
     return true;
 }
 

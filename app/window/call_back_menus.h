@@ -21,7 +21,8 @@ class TetLine;
 class CallBackMenus final : public QObject {
     Q_OBJECT
 public:
-    using RowLogger = std::function<void(const LogRow&)>;
+    // The row of a placed call, with the call's handle.
+    using RowLogger = std::function<void(const LogRow&, uint32_t call)>;
 
     // The menus show on the two grids (their number columns given); logRow adds a log row.
     CallBackMenus(TetLine* line, QTableView* log, int logNumberColumn, QTableView* phonebook,

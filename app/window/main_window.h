@@ -9,6 +9,7 @@
 #include "app/core/line_state_table.h"
 #include "app/core/options.h"
 #include "app/core/poll_backoff.h"
+#include "app/core/outgoing_call_rows.h"
 #include "app/core/retry_schedule.h"
 
 #include <QMainWindow>
@@ -149,6 +150,8 @@ public:
     void etLine1LineState(TetSharedControl* Sender, uint32_t State, uint32_t Param2,
                           uint32_t Param3);
     void etLine1Offering(TetSharedControl* Sender, int32_t CallHandle);
+    // Dialling, proceeding or connected: an outgoing call is logged once.
+    void etLine1Outgoing(TetSharedControl* Sender, int32_t CallHandle);
     void etLine1Ring(TetSharedControl* Sender, uint32_t Count, uint32_t RingMode);
     // TAPI closed the line under the component: shown, and the saved device is tried again.
     void etLine1LineClosed(TetSharedControl* Sender);
@@ -314,6 +317,7 @@ private:
     // The line is open but its device reports no connection; LINEDEVSTATE_CONNECTED ends it.
     bool m_tapiDeviceDown = false;
     CallBackMenus* m_callBack = nullptr;
+    OutgoingCallRows m_outgoingRows;
     // Last, so it goes first when the window is destroyed: its events reach live controls only.
     std::unique_ptr<TetLine> etLine1;
 };

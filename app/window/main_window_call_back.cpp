@@ -9,5 +9,10 @@
 void TForm1::SetupCallBack() {
     m_callBack = new CallBackMenus(
         etLine1.get(), DGrid, CallLogModel::ColNumber, PGrid, PhonebookModel::ColNumber,
-        [this](const LogRow& row) { addLogRow(row); }, this);
+        [this](const LogRow& row, uint32_t call) {
+            // The line may have reported the placed call already.
+            if (m_outgoingRows.claim(call))
+                addLogRow(row);
+        },
+        this);
 }

@@ -117,6 +117,8 @@ void TForm1::SetupTapiSource() {
     line.OnIdle = std::bind(&TForm1::etLine1Idle, this, _1, _2);
     line.OnLineState = std::bind(&TForm1::etLine1LineState, this, _1, _2, _3, _4);
     line.OnOffering = std::bind(&TForm1::etLine1Offering, this, _1, _2);
+    line.OnDialing = std::bind(&TForm1::etLine1Outgoing, this, _1, _2);
+    line.OnProceeding = std::bind(&TForm1::etLine1Outgoing, this, _1, _2);
     line.OnRing = std::bind(&TForm1::etLine1Ring, this, _1, _2, _3);
     line.OnLineClosed = std::bind(&TForm1::etLine1LineClosed, this, _1);
 
@@ -345,12 +347,24 @@ void TForm1::etLine1CallBegin(TetSharedControl*, int32_t) {
     RzStatusPane1->setText(QStringLiteral("Begin call"));
 }
 
-void TForm1::etLine1CallEnd(TetSharedControl*, int32_t) {
+void TForm1::etLine1CallEnd(TetSharedControl*, int32_t callHandle) {
     RzStatusPane1->setText(QStringLiteral("End call"));
+    m_outgoingRows.forget(static_cast<uint32_t>(callHandle));
 }
 
-void TForm1::etLine1Connected(TetSharedControl*, int32_t) {
+void TForm1::etLine1Connected(TetSharedControl* sender, int32_t callHandle) {
     RzStatusPane1->setText(QStringLiteral("Connected"));
+    etLine1Outgoing(sender, callHandle);
+}
+
+void TForm1::etLine1Outgoing(TetSharedControl*, int32_t callHandle) {
+    const auto handle = static_cast<uint32_t>(callHandle);
+    const TetCallLog* record = etLine1->Call()->FindCall(TetCall::FindKind::ByHandle, handle);
+    if (!record)
+        return;
+    if (const auto row = m_outgoingRows.rowFor(handle, record->Origin == LINECALLORIGIN_OUTBOUND,
+                                               record->Party(1).Number, QTime::currentTime()))
+        addLogRow(*row);
 }
 
 void TForm1::etLine1Disconnected(TetSharedControl*, int32_t) {

@@ -17,7 +17,8 @@ using Registry = std::vector<std::pair<QString, ProviderFactory>>;
 
 Registry& registry() {
     static Registry factories{{QStringLiteral("simulator"), &createSimulatorProvider},
-                              {QStringLiteral("modem"), &createModemProvider}};
+                              {QStringLiteral("modem"), &createModemProvider},
+                              {QStringLiteral("callmonitor"), &createCallMonitorProvider}};
     return factories;
 }
 

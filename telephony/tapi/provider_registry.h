@@ -17,4 +17,7 @@ std::unique_ptr<Provider> createSimulatorProvider();
 // The caller-ID modem provider's factory; registered under "modem" after the simulator.
 std::unique_ptr<Provider> createModemProvider();
 
+// The router call monitor provider's factory; registered under "callmonitor" after the modem.
+std::unique_ptr<Provider> createCallMonitorProvider();
+
 } // namespace tapi

@@ -113,6 +113,28 @@ private Q_SLOTS:
         QCOMPARE(program.stop(),
                  (QStringList{"IN|0612345678|Jan Jansen", "IN||", "IN|0201234567|"}));
     }
+
+    void callAfterTheModemCameBackIsLogged() {
+        Program program;
+        QVERIFY(program.start());
+        QTRY_VERIFY_WITH_TIMEOUT(program.modem.count("AT+VCID=1") >= 1, 20'000);
+        QTest::qWait(1500);
+        program.call("0612345678", "J JANSEN");
+        const int initialised = program.modem.count("AT+VCID=1");
+
+        // Pulled out mid-call, plugged in again a few seconds later.
+        program.modem.ring();
+        QTest::qWait(300);
+        program.modem.vanish();
+        QTest::qWait(3000);
+        QVERIFY(program.modem.reappear());
+        QTRY_VERIFY_WITH_TIMEOUT(program.modem.count("AT+VCID=1") > initialised, 20'000);
+        QTest::qWait(1500);
+        program.call("0622222222", "TWEEDE");
+        QCOMPARE(program.process.state(), QProcess::Running);
+        QCOMPARE(program.stop(),
+                 (QStringList{"IN|0612345678|Jan Jansen", "IN|0622222222|Na De Stekker"}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestModemEndToEnd)

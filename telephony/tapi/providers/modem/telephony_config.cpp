@@ -40,8 +40,10 @@ bool parseBool(const QString& value, bool fallback) {
 TelephonyConfig parseTelephonyConfig(const QByteArray& text) {
     TelephonyConfig config;
     std::map<int, std::map<QString, QString>> modems; // by section number
+    std::map<int, std::map<QString, QString>> routers;
     QString section;
     int modemNumber = -1;
+    int routerNumber = -1;
     int lineNo = 0;
     for (const QByteArray& raw : text.split('\n')) {
         ++lineNo;
@@ -54,7 +56,19 @@ TelephonyConfig parseTelephonyConfig(const QByteArray& text) {
                           ? line.mid(1, line.size() - 2).trimmed().toLower()
                           : QString();
             modemNumber = -1;
-            if (section.startsWith(QLatin1String("modem."))) {
+            routerNumber = -1;
+            if (section.startsWith(QLatin1String("callmonitor."))) {
+                bool ok = false;
+                const int n = section.mid(12).toInt(&ok);
+                if (ok && n >= 0) {
+                    routerNumber = n;
+                    routers[n];
+                } else {
+                    config.problems << QStringLiteral("line %1: bad section name [%2]")
+                                           .arg(lineNo)
+                                           .arg(section);
+                }
+            } else if (section.startsWith(QLatin1String("modem."))) {
                 bool ok = false;
                 const int n = section.mid(6).toInt(&ok);
                 if (ok && n >= 0) {
@@ -80,6 +94,8 @@ TelephonyConfig parseTelephonyConfig(const QByteArray& text) {
         const QString value = line.mid(eq + 1).trimmed();
         if (modemNumber >= 0)
             modems[modemNumber][key] = value;
+        else if (routerNumber >= 0)
+            routers[routerNumber][key] = value;
         else if (section == QLatin1String("autodetect") && key == QLatin1String("usb"))
             config.autodetectUsb = parseBool(value, true);
     }
@@ -111,6 +127,28 @@ TelephonyConfig parseTelephonyConfig(const QByteArray& text) {
         m.init = keys[QStringLiteral("init")];
         m.cid = keys[QStringLiteral("cid")];
         config.modems.push_back(m);
+    }
+    for (auto& [number, keys] : routers) {
+        CallMonitorConfig r;
+        r.host = keys[QStringLiteral("host")];
+        if (r.host.isEmpty()) {
+            config.problems << QStringLiteral("[callmonitor.%1] has no host").arg(number);
+            continue;
+        }
+        if (const QString s = keys[QStringLiteral("port")]; !s.isEmpty()) {
+            bool ok = false;
+            const int port = s.toInt(&ok);
+            if (!ok || port <= 0 || port > 65535) {
+                config.problems
+                    << QStringLiteral("[callmonitor.%1] bad port '%2'").arg(number).arg(s);
+                continue;
+            }
+            r.port = static_cast<quint16>(port);
+        }
+        r.name = keys[QStringLiteral("name")];
+        if (r.name.isEmpty())
+            r.name = QStringLiteral("Router ") + r.host;
+        config.routers.push_back(r);
     }
     return config;
 }

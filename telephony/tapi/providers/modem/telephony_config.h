@@ -11,6 +11,10 @@
 //   ringtimeout=8          seconds without a ring that end a call
 //   [autodetect]
 //   usb=1
+//   [callmonitor.1]        a router's call monitor (TCP)
+//   host=192.168.178.1     required
+//   port=1012
+//   name=Router office     default "Router <host>"
 
 #include <QString>
 #include <QStringList>
@@ -27,8 +31,15 @@ struct ModemPortConfig {
     int ringTimeoutSeconds = 8;
 };
 
+struct CallMonitorConfig {
+    QString host;
+    quint16 port = 1012;
+    QString name;
+};
+
 struct TelephonyConfig {
-    std::vector<ModemPortConfig> modems; // in the order of their section numbers
+    std::vector<ModemPortConfig> modems;    // in the order of their section numbers
+    std::vector<CallMonitorConfig> routers; // likewise
     bool autodetectUsb = true;
     QStringList problems; // sections or values that were skipped, and why
 };

@@ -1,0 +1,29 @@
+#pragma once
+
+// Outgoing calls in the log: one "OUT" row per call, whichever reports it first — the line
+// telling of a call it places (any provider: a router seeing a desk phone dial, a modem dialling
+// for the window) or the window's own call-back. Kept apart from the window so the rule can be
+// checked without a line device.
+
+#include "app/core/call_tracker.h"
+
+#include <QTime>
+
+#include <cstdint>
+#include <optional>
+#include <set>
+
+class OutgoingCallRows {
+public:
+    // The row for a call the line reports: only an outbound call with a called number, and only
+    // the first time for this call.
+    std::optional<LogRow> rowFor(uint32_t call, bool outbound, const QString& calledNumber,
+                                 const QTime& now);
+    // The call is logged by someone else: true the first time only.
+    bool claim(uint32_t call) { return call != 0 && logged_.insert(call).second; }
+    // The call ended: its handle may come back for another call.
+    void forget(uint32_t call) { logged_.erase(call); }
+
+private:
+    std::set<uint32_t> logged_;
+};

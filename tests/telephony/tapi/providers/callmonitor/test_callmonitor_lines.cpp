@@ -1,0 +1,161 @@
+// What the call monitor provider reads from a router: lines cut at "\n" in any chunking, long
+// lines cut, and each line made an event with its fields or refused with a reason.
+
+#include <QtTest>
+
+#include "telephony/tapi/providers/callmonitor/callmonitor_lines.h"
+
+using namespace tapi::callmonitor;
+
+namespace {
+
+QString text(std::string_view v) {
+    return QString::fromLatin1(v.data(), static_cast<qsizetype>(v.size()));
+}
+
+} // namespace
+
+class TestCallMonitorLines : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cutsLines_data() {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QList<bool>>("cut");
+        QTest::newRow("LF and CRLF") << QList<QByteArray>{"a;1;\nb;2;\r\n\n"}
+                                     << QStringList{"a;1;", "b;2;"} << QList<bool>{false, false};
+        QTest::newRow("split anywhere")
+            << QList<QByteArray>{"12.12.26 15:3", "0:01;RI", "NG;0;;1;SIP0;\r", "\nx\n"}
+            << QStringList{"12.12.26 15:30:01;RING;0;;1;SIP0;", "x"} << QList<bool>{false, false};
+        QTest::newRow("unfinished line waits")
+            << QList<QByteArray>{"a\nb"} << QStringList{"a"} << QList<bool>{false};
+        QTest::newRow("overlong line cut across chunks")
+            << QList<QByteArray>{"x;", QByteArray(40'000, '1'), QByteArray(40'000, '2') + "\nok\n"}
+            << QStringList{"x;" + QString(40'000, '1') + QString(LineReader::MaxLine - 40'002, '2'),
+                           "ok"}
+            << QList<bool>{true, false};
+        QTest::newRow("overlong in one piece")
+            << QList<QByteArray>{QByteArray(100'000, 'z') + "\nok\n"}
+            << QStringList{QString(LineReader::MaxLine, 'z'), "ok"} << QList<bool>{true, false};
+        QTest::newRow("longest kept whole")
+            << QList<QByteArray>{QByteArray(LineReader::MaxLine, 'q') + "\n"}
+            << QStringList{QString(LineReader::MaxLine, 'q')} << QList<bool>{false};
+    }
+    void cutsLines() {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QStringList, lines);
+        QFETCH(QList<bool>, cut);
+        LineReader reader;
+        QStringList got;
+        QList<bool> gotCut;
+        for (const QByteArray& chunk : chunks)
+            reader.feed(chunk.constData(), static_cast<std::size_t>(chunk.size()),
+                        [&](std::string_view line, bool wasCut) {
+                            got << text(line);
+                            gotCut << wasCut;
+                        });
+        QCOMPARE(got, lines);
+        QCOMPARE(gotCut, cut);
+    }
+
+    void parsesEvents_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<uint>("connection");
+        // kind-specific fields, "|"-joined: RING caller|own|line, CALL ext|own|called|line,
+        // CONNECT ext|number, DISCONNECT seconds
+        QTest::addColumn<QString>("fields");
+        QTest::newRow("RING") << QByteArray("12.12.26 15:30:01;RING;0;0301234567;0201110000;SIP0;")
+                              << int(EventKind::Ring) << 0u << "0301234567|0201110000|SIP0";
+        QTest::newRow("RING withheld") << QByteArray("12.12.26 15:30:01;RING;3;;0201110000;SIP0;")
+                                       << int(EventKind::Ring) << 3u << "|0201110000|SIP0";
+        QTest::newRow("RING without closing ;")
+            << QByteArray("12.12.26 15:30:01;RING;0;030;020;SIP0") << int(EventKind::Ring) << 0u
+            << "030|020|SIP0";
+        QTest::newRow("RING empty line name")
+            << QByteArray("d;RING;0;030;020;;") << int(EventKind::Ring) << 0u << "030|020|";
+        QTest::newRow("CALL") << QByteArray(
+                                     "12.12.26 15:35:12;CALL;1;2;0201110000;0612345678;SIP1;")
+                              << int(EventKind::Call) << 1u << "2|0201110000|0612345678|SIP1";
+        QTest::newRow("CONNECT") << QByteArray("12.12.26 15:30:09;CONNECT;0;1;0301234567;")
+                                 << int(EventKind::Connect) << 0u << "1|0301234567";
+        QTest::newRow("DISCONNECT") << QByteArray("12.12.26 15:31:40;DISCONNECT;0;91;")
+                                    << int(EventKind::Disconnect) << 0u << "91";
+        QTest::newRow("large id") << QByteArray("d;DISCONNECT;123456789;0;")
+                                  << int(EventKind::Disconnect) << 123456789u << "0";
+    }
+    void parsesEvents() {
+        QFETCH(QByteArray, line);
+        QFETCH(int, kind);
+        QFETCH(uint, connection);
+        QFETCH(QString, fields);
+        const ParseResult r = parseCallMonitorLine(std::string_view(line.constData(), line.size()));
+        QVERIFY2(r.ok, r.problem);
+        QCOMPARE(int(r.event.kind), kind);
+        QCOMPARE(r.event.connection, connection);
+        QStringList got;
+        const CallMonitorEvent& e = r.event;
+        switch (e.kind) {
+        case EventKind::Ring:
+            got << text(e.caller) << text(e.own) << text(e.line);
+            break;
+        case EventKind::Call:
+            got << text(e.extension) << text(e.own) << text(e.called) << text(e.line);
+            break;
+        case EventKind::Connect:
+            got << text(e.extension) << text(e.number);
+            break;
+        case EventKind::Disconnect:
+            got << QString::number(e.seconds);
+            break;
+        }
+        QCOMPARE(got.join('|'), fields);
+    }
+
+    void refusesBadLines_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("RING missing field") << QByteArray("d;RING;0;030;020;") << "too few fields";
+        QTest::newRow("RING extra field")
+            << QByteArray("d;RING;0;030;020;SIP0;x;") << "too many fields";
+        QTest::newRow("CALL missing field")
+            << QByteArray("d;CALL;0;1;020;SIP0;") << "too few fields";
+        QTest::newRow("DISCONNECT extra") << QByteArray("d;DISCONNECT;0;9;9;") << "too many fields";
+        QTest::newRow("many fields") << QByteArray(";;;;;;;;;;;;;;;;;;;;;") << "too many fields";
+        QTest::newRow("unknown event") << QByteArray("d;HANGUP;0;1;") << "unknown event";
+        QTest::newRow("lower case event")
+            << QByteArray("d;ring;0;030;020;SIP0;") << "unknown event";
+        QTest::newRow("id not a number") << QByteArray("d;DISCONNECT;x;9;") << "bad connection id";
+        QTest::newRow("id negative") << QByteArray("d;DISCONNECT;-1;9;") << "bad connection id";
+        QTest::newRow("id too long")
+            << QByteArray("d;DISCONNECT;9999999999;9;") << "bad connection id";
+        QTest::newRow("id empty") << QByteArray("d;DISCONNECT;;9;") << "bad connection id";
+        QTest::newRow("duration bad") << QByteArray("d;DISCONNECT;0;9s;") << "bad duration";
+        QTest::newRow("binary in number") << QByteArray("d;RING;0;03\x01"
+                                                        "0;020;SIP0;")
+                                          << "bad field";
+        QTest::newRow("non-ASCII date")
+            << QByteArray("\xff\xfe;RING;0;030;020;SIP0;") << "bad date";
+        QTest::newRow("number too long")
+            << QByteArray("d;RING;0;" + QByteArray(80, '1') + ";020;SIP0;") << "bad field";
+        QTest::newRow("junk") << QByteArray("\x00\x01\x02garbage", 10) << "too few fields";
+    }
+    void refusesBadLines() {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, problem);
+        const ParseResult r = parseCallMonitorLine(std::string_view(line.constData(), line.size()));
+        QVERIFY(!r.ok);
+        QCOMPARE(QString::fromLatin1(r.problem), problem);
+    }
+
+    // The longest number TAPI can carry passes; the parser and the party agree on the limit.
+    void longestNumberPasses() {
+        const QByteArray line = "d;RING;0;" + QByteArray(MaxNumber, '1') + ";020;SIP0;";
+        const ParseResult r = parseCallMonitorLine(std::string_view(line.constData(), line.size()));
+        QVERIFY(r.ok);
+        QCOMPARE(r.event.caller.size(), MaxNumber);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestCallMonitorLines)
+#include "test_callmonitor_lines.moc"
