@@ -1,7 +1,7 @@
 #include "app/core/outgoing_call_rows.h"
 
 std::optional<LogRow> OutgoingCallRows::rowFor(uint32_t call, bool outbound,
-                                               const QString& calledNumber, const QTime& now) {
+                                               const QString& calledNumber, const QDateTime& now) {
     if (!outbound)
         return std::nullopt;
     // Only what can be dialled: the separators of the component's number mask stay out.
@@ -11,6 +11,10 @@ std::optional<LogRow> OutgoingCallRows::rowFor(uint32_t call, bool outbound,
             number += c;
     if (number.isEmpty() || !claim(call))
         return std::nullopt;
-    return LogRow{QStringLiteral("OUT"), QStringLiteral("Tapi"), CallTracker::timeText(now), number,
-                  QString()};
+    return LogRow{QStringLiteral("OUT"),
+                  QStringLiteral("Tapi"),
+                  CallTracker::timeText(now.time()),
+                  number,
+                  QString(),
+                  CallTracker::dateText(now.date())};
 }

@@ -7,7 +7,7 @@
 
 #include "app/core/call_tracker.h"
 
-#include <QTime>
+#include <QDateTime>
 
 #include <cstdint>
 #include <optional>
@@ -18,7 +18,7 @@ public:
     // The row for a call the line reports: only an outbound call with a called number, and only
     // the first time for this call.
     std::optional<LogRow> rowFor(uint32_t call, bool outbound, const QString& calledNumber,
-                                 const QTime& now);
+                                 const QDateTime& now);
     // The call is logged by someone else: true the first time only.
     bool claim(uint32_t call) { return call != 0 && logged_.insert(call).second; }
     // The call ended: its handle may come back for another call.

@@ -2,9 +2,9 @@
 
 #include "app/window/call_back_menus.h"
 
+#include <QDateTime>
 #include <QMenu>
 #include <QTableView>
-#include <QTime>
 
 #include "telephony/call/call.h"
 #include "telephony/line/line.h"
@@ -51,8 +51,10 @@ bool CallBackMenus::Call(const QString& number) {
     if (!call->Dial() || call->Handle() == 0)
         return false;
     m_placed = call->Handle();
+    const QDateTime now = QDateTime::currentDateTime();
     m_logRow(LogRow{QStringLiteral("OUT"), QStringLiteral("Tapi"),
-                    CallTracker::timeText(QTime::currentTime()), number, QString()},
+                    CallTracker::timeText(now.time()), number, QString(),
+                    CallTracker::dateText(now.date())},
              m_placed);
     return true;
 }

@@ -362,8 +362,9 @@ void TForm1::etLine1Outgoing(TetSharedControl*, int32_t callHandle) {
     const TetCallLog* record = etLine1->Call()->FindCall(TetCall::FindKind::ByHandle, handle);
     if (!record)
         return;
-    if (const auto row = m_outgoingRows.rowFor(handle, record->Origin == LINECALLORIGIN_OUTBOUND,
-                                               record->Party(1).Number, QTime::currentTime()))
+    if (const auto row =
+            m_outgoingRows.rowFor(handle, record->Origin == LINECALLORIGIN_OUTBOUND,
+                                  record->Party(1).Number, QDateTime::currentDateTime()))
         addLogRow(*row);
 }
 
