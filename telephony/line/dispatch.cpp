@@ -435,12 +435,13 @@ void TetLineDispatch::ConferencedBookkeeping(uint32_t call, uint32_t origin, uin
     if (origin != LINECALLORIGIN_CONFERENCE) {
         if (conference.PrimaryCall() == 0) {
             conference.setPrimaryCall(call);
-        } else {
+        } else if (call != conference.PrimaryCall()) {
+            // The primary call is no party of its own conference.
             const QString text = Hex(call);
             if (!conference.List().contains(text))
                 conference.MutableList().append(text);
             if (conference.ConsultCall() == 0)
-                conference.setConsultCall(call);
+                conference.consultCall_ = call;
         }
     } else if (mode16 != 0 && conference.Handle() == 0) {
         conference.setHandle(call);
@@ -463,7 +464,7 @@ void TetLineDispatch::CallIdle(uint32_t call) {
                 conference.Reset();
             } else if (conference.MutableList().removeAll(Hex(call)) > 0) {
                 const QStringList& list = conference.List();
-                conference.setConsultCall(list.isEmpty() ? 0 : list.first().toUInt(nullptr, 16));
+                conference.consultCall_ = list.isEmpty() ? 0 : list.first().toUInt(nullptr, 16);
             }
         }
     }
@@ -637,6 +638,8 @@ void TetLineDispatch::Reply(DWORD device, DWORD requestID, DWORD result, DWORD p
         r->*(slot->slot) = -1;
         if (result == 0 && slot->joinsList && created != 0 && r->Handle == 0)
             r->Handle = created;
+        else if (result == 0 && !slot->joinsList && created != 0)
+            c.answeredHandles_[requestID] = created;
         // A call made by the request joins the list once it succeeded (and TAPI named it).
         if (result == 0 && slot->joinsList && r->Handle != 0 && c.IndexOfCall(r->Handle) < 0) {
             c.list_.append(Hex(r->Handle));
