@@ -167,6 +167,7 @@ public:
         createdHandles_.clear();
         conferencePlaces_.clear();
         answeredHandles_.clear();
+        gatherAreas_.clear();
     }
 
     // The dialable form of text in the dialling location when the session is open and
@@ -187,6 +188,10 @@ private:
     friend class TetLineDispatch;
     friend class TetTransfer;
     friend class TetConference;
+    friend class TetGatherDigits;
+    friend class TetMonitorDigits;
+    friend class TetMonitorMediaModes;
+    friend class TetMonitorSilence;
 
     void SetActive(bool value) { active_ = value; }
     // The four monitoring objects marked not running (a new first call).
@@ -272,4 +277,6 @@ private:
     // The conference call a lineSetupConference creates besides its consultation call.
     std::map<uint32_t, std::unique_ptr<HCALL>> conferencePlaces_;
     std::map<uint32_t, uint32_t> answeredHandles_;
+    // Digit areas TAPI gathers into, by call, from lineGatherDigits until LINE_GATHERDIGITS.
+    std::map<uint32_t, std::shared_ptr<TetCallLog::DigitArea>> gatherAreas_;
 };
