@@ -19,6 +19,7 @@
 #include "telephony/line/line.h"
 #include "telephony/line/line_device.h"
 #include "telephony/line/line_settings.h"
+#include "telephony/line/transfer_conference.h"
 
 namespace {
 
@@ -212,10 +213,17 @@ private:
         throw ScriptError{QStringLiteral("%1 takes a 32-bit number, not '%2'").arg(path, value)};
     }
 
+    // Handles and bit sets: any 32-bit value, usually written in hexadecimal (0x00030000).
+    static quint32 Handle(const QString& path, const QString& value) {
+        return static_cast<quint32>(Int(path, value));
+    }
+
     void Write(const QString& path, const QString& value) {
         TetCall& call = *line_.Call();
         TetCallParameters& params = *call.Parameters();
         TetLineDevice& device = *line_.Device();
+        TetTransfer& transfer = *line_.Transfer();
+        TetConference& conference = *line_.Conference();
         using Setter = std::function<void(const QString&)>;
         const std::map<QString, Setter> setters{
             {QStringLiteral("Call.PhoneNumber"), [&](const QString& v) { call.setPhoneNumber(v); }},
@@ -250,6 +258,36 @@ private:
              [&](const QString& v) { device.setUnformatPhoneNumber(Bool(path, v)); }},
             {QStringLiteral("TAPI.ReplyTimeout"),
              [&](const QString& v) { line_.TAPI()->setReplyTimeout(Int(path, v)); }},
+            {QStringLiteral("Transfer.PhoneNumber"),
+             [&](const QString& v) { transfer.setPhoneNumber(v); }},
+            {QStringLiteral("Transfer.PrimaryCall"),
+             [&](const QString& v) { transfer.setPrimaryCall(Handle(path, v)); }},
+            {QStringLiteral("Transfer.ConsultCall"),
+             [&](const QString& v) { transfer.setConsultCall(Handle(path, v)); }},
+            {QStringLiteral("Conference.PhoneNumber"),
+             [&](const QString& v) { conference.setPhoneNumber(v); }},
+            {QStringLiteral("Conference.PrimaryCall"),
+             [&](const QString& v) { conference.setPrimaryCall(Handle(path, v)); }},
+            {QStringLiteral("Conference.ConsultCall"),
+             [&](const QString& v) { conference.setConsultCall(Handle(path, v)); }},
+            {QStringLiteral("GatherDigits.Active"),
+             [&](const QString& v) { call.GatherDigits()->setActive(Bool(path, v)); }},
+            {QStringLiteral("GatherDigits.Count"),
+             [&](const QString& v) { call.GatherDigits()->setCount(Int(path, v)); }},
+            {QStringLiteral("GatherDigits.Terminate"),
+             [&](const QString& v) { call.GatherDigits()->setTerminate(v); }},
+            {QStringLiteral("GatherDigits.Timeout"),
+             [&](const QString& v) { call.GatherDigits()->setTimeout(Int(path, v)); }},
+            {QStringLiteral("MonitorDigits.Active"),
+             [&](const QString& v) { call.MonitorDigits()->setActive(Bool(path, v)); }},
+            {QStringLiteral("MonitorMediaModes.Active"),
+             [&](const QString& v) { call.MonitorMediaModes()->setActive(Bool(path, v)); }},
+            {QStringLiteral("MonitorMediaModes.MediaModes"),
+             [&](const QString& v) { call.MonitorMediaModes()->setMediaModes(Handle(path, v)); }},
+            {QStringLiteral("MonitorSilence.Active"),
+             [&](const QString& v) { call.MonitorSilence()->setActive(Bool(path, v)); }},
+            {QStringLiteral("MonitorSilence.Duration"),
+             [&](const QString& v) { call.MonitorSilence()->setDuration(Int(path, v)); }},
         };
         const auto it = setters.find(path);
         if (it == setters.end())
@@ -265,7 +303,21 @@ private:
             std::function<bool(const QStringList&)> run;
         };
         const auto duration = [&path](const QString& text) { return Int(path, text); };
+        TetTransfer& transfer = *line_.Transfer();
+        TetConference& conference = *line_.Conference();
+        const auto plain = [](std::function<bool()> run) {
+            return Operation{0, 0, [run = std::move(run)](const QStringList&) { return run(); }};
+        };
         const std::map<QString, Operation> operations{
+            {QStringLiteral("Transfer.Dial"), plain([&] { return transfer.Dial(); })},
+            {QStringLiteral("Transfer.SwapHold"), plain([&] { return transfer.SwapHold(); })},
+            {QStringLiteral("Transfer.Complete"), plain([&] { return transfer.Complete(); })},
+            {QStringLiteral("Transfer.ThreeWay"), plain([&] { return transfer.ThreeWay(); })},
+            {QStringLiteral("Conference.Dial"), plain([&] { return conference.Dial(); })},
+            {QStringLiteral("Conference.SwapHold"), plain([&] { return conference.SwapHold(); })},
+            {QStringLiteral("Conference.AddCall"), plain([&] { return conference.AddCall(); })},
+            {QStringLiteral("Conference.RemoveCall"),
+             plain([&] { return conference.RemoveCall(); })},
             {QStringLiteral("Call.Dial"), {0, 0, [&](const QStringList&) { return call.Dial(); }}},
             {QStringLiteral("Call.Answer"),
              {0, 0, [&](const QStringList&) { return call.Answer(); }}},

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QDateTime>
@@ -154,16 +155,43 @@ public:
     std::size_t RecordCount() const { return chain_.size(); }
     // Places TAPI still may write a created call's handle to (requests not answered yet).
     std::size_t PendingCreatedHandles() const { return createdHandles_.size(); }
+    // The handle a request wrote for a call its record does not hold (the three-way call, the
+    // conference call), kept from the reply until the operation takes it; 0 if none.
+    uint32_t TakeAnsweredHandle(uint32_t requestID);
 
     // The handle TAPI wrote for the call that request created (0 if none), and the place is
     // given up: the reply has come.
     uint32_t TakeCreatedHandle(uint32_t requestID);
     // The line is closed: no request of it is answered any more.
-    void ForgetCreatedHandles() { createdHandles_.clear(); }
+    void ForgetCreatedHandles() {
+        createdHandles_.clear();
+        conferencePlaces_.clear();
+        answeredHandles_.clear();
+        gatherAreas_.clear();
+    }
+
+    // The dialable form of text in the dialling location when the session is open and
+    // Device.TranslatePhoneNumber is set, else text unchanged. A failed translation is reported
+    // and gives nullopt.
+    std::optional<QString> TranslatedNumber(const QString& text);
+
+    // A request on call h whose reply waits in slot of its record; pauseMs blocks the thread
+    // (without events) before the wait. True when TAPI accepted it and its reply succeeded;
+    // failures and time-outs are reported.
+    bool RequestOnCall(uint32_t h, int32_t TetCallLog::*slot, const std::function<LONG()>& call,
+                       int pauseMs = 0);
+    // The swap of a transfer or conference: logged under logName, both calls needed.
+    bool SwapHoldCalls(const char* logName, uint32_t primary, uint32_t consult);
 
 private:
     friend class TetLineInternal;
     friend class TetLineDispatch;
+    friend class TetTransfer;
+    friend class TetConference;
+    friend class TetGatherDigits;
+    friend class TetMonitorDigits;
+    friend class TetMonitorMediaModes;
+    friend class TetMonitorSilence;
 
     void SetActive(bool value) { active_ = value; }
     // The four monitoring objects marked not running (a new first call).
@@ -246,4 +274,9 @@ private:
     // operation stopped waiting and its record is gone: the place lives here, by request ID,
     // until the reply comes or the line closes.
     std::map<uint32_t, std::unique_ptr<HCALL>> createdHandles_;
+    // The conference call a lineSetupConference creates besides its consultation call.
+    std::map<uint32_t, std::unique_ptr<HCALL>> conferencePlaces_;
+    std::map<uint32_t, uint32_t> answeredHandles_;
+    // Digit areas TAPI gathers into, by call, from lineGatherDigits until LINE_GATHERDIGITS.
+    std::map<uint32_t, std::shared_ptr<TetCallLog::DigitArea>> gatherAreas_;
 };

@@ -459,30 +459,34 @@ void TetCall::setActive(bool value) {
         Hangup();
 }
 
-void TetCall::setPhoneNumber(const QString& text) {
-    if (!line_->SessionOpen() || !line_->Device()->TranslatePhoneNumber()) {
-        phoneNumber_ = text;
-    } else {
-        const QByteArray address = TetLineInternal::TapiText(text);
-        TapiBuffer output;
-        const LONG tapiResult = output.Fill(TranslateOutputSize, [&](std::byte* data) {
-            return lineTranslateAddress(line_->Line()->AppHandle(),
-                                        static_cast<DWORD>(line_->Device()->ID()),
-                                        line_->TAPI()->Version(), address.constData(), 0,
-                                        LINETRANSLATEOPTION_CANCELCALLWAITING,
-                                        reinterpret_cast<LINETRANSLATEOUTPUT*>(data));
-        });
-        if (tapiResult < 0) {
-            line_->Report(tapiResult);
-            return; // the number stays as it was
-        }
-        line_->ClearError();
-        const auto* out = output.As<LINETRANSLATEOUTPUT>();
-        if (out->dwDialableStringSize == 0)
-            return;
-        phoneNumber_ = TetLineInternal::StructText(output, out->dwDialableStringOffset,
-                                                   out->dwDialableStringSize);
+std::optional<QString> TetCall::TranslatedNumber(const QString& text) {
+    if (!line_->SessionOpen() || !line_->Device()->TranslatePhoneNumber())
+        return text;
+    const QByteArray address = TetLineInternal::TapiText(text);
+    TapiBuffer output;
+    const LONG tapiResult = output.Fill(TranslateOutputSize, [&](std::byte* data) {
+        return lineTranslateAddress(
+            line_->Line()->AppHandle(), static_cast<DWORD>(line_->Device()->ID()),
+            line_->TAPI()->Version(), address.constData(), 0, LINETRANSLATEOPTION_CANCELCALLWAITING,
+            reinterpret_cast<LINETRANSLATEOUTPUT*>(data));
+    });
+    if (tapiResult < 0) {
+        line_->Report(tapiResult);
+        return std::nullopt;
     }
+    line_->ClearError();
+    const auto* out = output.As<LINETRANSLATEOUTPUT>();
+    if (out->dwDialableStringSize == 0)
+        return std::nullopt;
+    return TetLineInternal::StructText(output, out->dwDialableStringOffset,
+                                       out->dwDialableStringSize);
+}
+
+void TetCall::setPhoneNumber(const QString& text) {
+    const std::optional<QString> number = TranslatedNumber(text);
+    if (!number)
+        return; // the number stays as it was
+    phoneNumber_ = *number;
     // The selected call's record keeps the number too; otherwise the call's next state message
     // would bring the old one back.
     if (TetCallLog* record = SelectedRecord())

@@ -212,11 +212,25 @@ TetCallLog* TetCall::FindSerial(uint64_t serial) {
 }
 
 uint32_t TetCall::TakeCreatedHandle(uint32_t requestID) {
+    if (const auto second = conferencePlaces_.find(requestID); second != conferencePlaces_.end()) {
+        if (*second->second != 0)
+            answeredHandles_[requestID] = *second->second;
+        conferencePlaces_.erase(second);
+    }
     const auto it = createdHandles_.find(requestID);
     if (it == createdHandles_.end())
         return 0;
     const uint32_t handle = *it->second;
     createdHandles_.erase(it);
+    return handle;
+}
+
+uint32_t TetCall::TakeAnsweredHandle(uint32_t requestID) {
+    const auto it = answeredHandles_.find(requestID);
+    if (it == answeredHandles_.end())
+        return 0;
+    const uint32_t handle = it->second;
+    answeredHandles_.erase(it);
     return handle;
 }
 

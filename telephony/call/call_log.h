@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include <QDateTime>
 #include <QString>
@@ -92,7 +93,10 @@ struct TetCallLog {
 
     // TAPI gathers digits into this NUL-terminated area; Digits holds them once gathering ends.
     static constexpr std::size_t DigitCapacity = 32;
-    std::array<char, DigitCapacity + 1> DigitBuffer{};
+    // Shared with the call object while a gathering runs, so TAPI never writes into a freed
+    // record when the call ends first.
+    using DigitArea = std::array<char, DigitCapacity + 1>;
+    std::shared_ptr<DigitArea> DigitBuffer = std::make_shared<DigitArea>();
     QString Digits;
 
     TetCallLogCallerID CallerID;

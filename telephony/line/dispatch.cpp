@@ -377,13 +377,28 @@ void TetLineDispatch::StateEvents(uint32_t call, DWORD state, uint32_t mode16) {
             r->Connected = now;
         if (isSelected)
             c.connected_ = now;
-        // Monitoring cannot be switched on in this build, so there is nothing to restart here.
+        // Monitoring switched on before the call connected starts again on the live call.
+        if (const TetCallLog* r = record(); r && r->Owner) {
+            const bool outbound = r->Origin == LINECALLORIGIN_OUTBOUND;
+            if (c.gatherDigits_.active_)
+                c.gatherDigits_.setActive(true);
+            if (c.monitorDigits_.active_)
+                c.monitorDigits_.setActive(true);
+            if (c.monitorSilence_.active_)
+                c.monitorSilence_.setActive(true);
+            if (c.monitorMediaModes_.active_ && !outbound)
+                c.monitorMediaModes_.setActive(true);
+        }
         l.FireEvent(l.OnConnected, static_cast<int32_t>(call));
         l.Vigil()->ShowOnEvent(popup.OnConnected());
         break;
     }
     case LINECALLSTATE_PROCEEDING:
         fire("OnProceeding", l.OnProceeding, popup.OnProceeding());
+        // A call we placed is watched for media modes from here on.
+        if (const TetCallLog* r = record();
+            r && r->Owner && r->Origin == LINECALLORIGIN_OUTBOUND && c.monitorMediaModes_.active_)
+            c.monitorMediaModes_.setActive(true);
         break;
     case LINECALLSTATE_ONHOLD:
         FireCallEvent(QStringLiteral("OnHold"), popup.OnHold(), call, l.OnHold);
@@ -435,12 +450,13 @@ void TetLineDispatch::ConferencedBookkeeping(uint32_t call, uint32_t origin, uin
     if (origin != LINECALLORIGIN_CONFERENCE) {
         if (conference.PrimaryCall() == 0) {
             conference.setPrimaryCall(call);
-        } else {
+        } else if (call != conference.PrimaryCall()) {
+            // The primary call is no party of its own conference.
             const QString text = Hex(call);
             if (!conference.List().contains(text))
                 conference.MutableList().append(text);
             if (conference.ConsultCall() == 0)
-                conference.setConsultCall(call);
+                conference.consultCall_ = call;
         }
     } else if (mode16 != 0 && conference.Handle() == 0) {
         conference.setHandle(call);
@@ -463,7 +479,7 @@ void TetLineDispatch::CallIdle(uint32_t call) {
                 conference.Reset();
             } else if (conference.MutableList().removeAll(Hex(call)) > 0) {
                 const QStringList& list = conference.List();
-                conference.setConsultCall(list.isEmpty() ? 0 : list.first().toUInt(nullptr, 16));
+                conference.consultCall_ = list.isEmpty() ? 0 : list.first().toUInt(nullptr, 16);
             }
         }
     }
@@ -563,12 +579,23 @@ void TetLineDispatch::DigitsGathered(DWORD call, DWORD termination) {
     TetCall& c = *l.Call();
     QString digits;
     int32_t tag = 0;
-    if (TetCallLog* r = c.FindCall(TetCall::FindKind::ByHandle, call)) {
-        r->GatherActive = false;
+    // The area TAPI gathered into; kept by the call object while the gathering ran.
+    std::shared_ptr<TetCallLog::DigitArea> area;
+    if (const auto it = c.gatherAreas_.find(call); it != c.gatherAreas_.end()) {
+        area = std::move(it->second);
+        c.gatherAreas_.erase(it);
+    }
+    TetCallLog* r = c.FindCall(TetCall::FindKind::ByHandle, call);
+    if (!area && r)
+        area = r->DigitBuffer;
+    if (area) {
         std::size_t n = 0;
-        while (n < TetCallLog::DigitCapacity && r->DigitBuffer[n] != '\0')
+        while (n < TetCallLog::DigitCapacity && (*area)[n] != '\0')
             ++n;
-        digits = QString::fromLatin1(r->DigitBuffer.data(), static_cast<qsizetype>(n));
+        digits = QString::fromLatin1(area->data(), static_cast<qsizetype>(n));
+    }
+    if (r) {
+        r->GatherActive = false;
         r->Digits = digits;
         tag = r->Tag;
     }
@@ -637,6 +664,8 @@ void TetLineDispatch::Reply(DWORD device, DWORD requestID, DWORD result, DWORD p
         r->*(slot->slot) = -1;
         if (result == 0 && slot->joinsList && created != 0 && r->Handle == 0)
             r->Handle = created;
+        else if (result == 0 && !slot->joinsList && created != 0)
+            c.answeredHandles_[requestID] = created;
         // A call made by the request joins the list once it succeeded (and TAPI named it).
         if (result == 0 && slot->joinsList && r->Handle != 0 && c.IndexOfCall(r->Handle) < 0) {
             c.list_.append(Hex(r->Handle));

@@ -1,7 +1,8 @@
 #pragma once
 
-// The transfer and conference objects of the component: the calls involved and the parameters of
-// their consultation calls. Their operations are added with the call-control layer.
+// The transfer and conference objects of the component: the calls involved, the parameters of
+// their consultation calls, and consultation transfer and conference calls built from them. The
+// operations live with the call control (telephony/call/transfer_conference.cpp).
 
 #include <cstdint>
 
@@ -18,11 +19,22 @@ public:
         : owner_(owner), parameters_(owner, QStringLiteral("Transfer")) {}
 
     const QString& PhoneNumber() const { return phoneNumber_; }
-    void setPhoneNumber(const QString& value) { phoneNumber_ = value; }
+    // Translated for dialling as Call.PhoneNumber is; kept unchanged when translation fails.
+    void setPhoneNumber(const QString& value);
     uint32_t PrimaryCall() const { return primaryCall_; }
     void setPrimaryCall(uint32_t h) { primaryCall_ = h; }
     uint32_t ConsultCall() const { return consultCall_; }
     void setConsultCall(uint32_t h) { consultCall_ = h; }
+
+    // Sets up a consultation call from PrimaryCall and dials PhoneNumber on it.
+    bool Dial();
+    // Swaps the active and the held one of PrimaryCall and ConsultCall.
+    bool SwapHold();
+    // Transfers PrimaryCall to ConsultCall.
+    bool Complete();
+    // Joins PrimaryCall and ConsultCall into a three-way call (ThreeWayCall).
+    bool ThreeWay();
+
     uint32_t ThreeWayCall() const { return threeWayCall_; }
     void setThreeWayCall(uint32_t h) { threeWayCall_ = h; }
     TetCallParameters* Parameters() { return &parameters_; }
@@ -51,11 +63,23 @@ public:
         : owner_(owner), parameters_(owner, QStringLiteral("Conference")) {}
 
     const QString& PhoneNumber() const { return phoneNumber_; }
-    void setPhoneNumber(const QString& value) { phoneNumber_ = value; }
+    // Translated for dialling as Call.PhoneNumber is; kept unchanged when translation fails.
+    void setPhoneNumber(const QString& value);
     uint32_t PrimaryCall() const { return primaryCall_; }
     void setPrimaryCall(uint32_t h) { primaryCall_ = h; }
     uint32_t ConsultCall() const { return consultCall_; }
-    void setConsultCall(uint32_t h) { consultCall_ = h; }
+    // Only a handle listed in List is taken; another reports LINEERR_INVALCALLHANDLE.
+    void setConsultCall(uint32_t h);
+
+    // Sets up the conference from PrimaryCall (or prepares to add to the one there is) and
+    // dials PhoneNumber on the new consultation call.
+    bool Dial();
+    // Swaps the active and the held one of PrimaryCall and ConsultCall.
+    bool SwapHold();
+    // Adds ConsultCall to the conference.
+    bool AddCall();
+    // Removes ConsultCall from the conference; the next listed call becomes ConsultCall.
+    bool RemoveCall();
     // Handles of the conference's consultation calls, eight hexadecimal digits each.
     const QStringList& List() const { return list_; }
     QStringList& MutableList() { return list_; }
@@ -75,6 +99,10 @@ public:
     bool LogProperties(const QString& header, const QString& name, const QString& prefix) const;
 
 private:
+    // The call-state bookkeeping and a three-way call follow the calls without the write's check.
+    friend class TetLineDispatch;
+    friend class TetTransfer;
+
     TetLineInternal* owner_;
     QString phoneNumber_;
     uint32_t primaryCall_ = 0;

@@ -50,12 +50,19 @@ Run Script(const QByteArray& script, const QStringList& options = {}) {
 class TestVorbelLine : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // The README's worked example: the same output, byte for byte, on every run.
+    void workedExample_data() {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("hold cycle") << QStringLiteral("hold_cycle");
+        QTest::newRow("consultation transfer") << QStringLiteral("transfer");
+    }
+
+    // The README's worked examples: the same output, byte for byte, on every run.
     void workedExample() {
-        const Run r = Console(
-            {QStringLiteral("--no-stamps"), SourcePath(QStringLiteral("scripts/hold_cycle.txt"))});
+        QFETCH(QString, script);
+        const Run r = Console({QStringLiteral("--no-stamps"),
+                               SourcePath(QStringLiteral("scripts/%1.txt").arg(script))});
         QCOMPARE(r.exitCode, 0);
-        QFile expected(SourcePath(QStringLiteral("scripts/hold_cycle.expected")));
+        QFile expected(SourcePath(QStringLiteral("scripts/%1.expected").arg(script)));
         QVERIFY(expected.open(QIODevice::ReadOnly));
         QCOMPARE(r.out, QString::fromLocal8Bit(expected.readAll()));
         QCOMPARE(r.err, QString());

@@ -209,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(record);
         record->Tag = 42;
         record->GatherActive = true;
-        std::strcpy(record->DigitBuffer.data(), "12#");
+        std::strcpy(record->DigitBuffer->data(), "12#");
         trace.lines.clear();
 
         TetLineInternal::LineCallback(call, message, reinterpret_cast<DWORD_PTR>(&line), p1, p2, 0);
