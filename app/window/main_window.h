@@ -108,6 +108,9 @@ public:
     bool LoadLog(QString* error = nullptr);
     bool SaveLog(QString* error = nullptr);
     void UpdateLineColumn();
+    // The log autosave: "FileStatusPane" and standard error tell when it fails and when the
+    // log is saved again.
+    LogAutosave* logAutosave() const { return m_autosave; }
     void BtnDeleteClick();
 
     // Phonebook.
