@@ -20,8 +20,8 @@ struct LogRow {
     QString line;      // description of the line for incoming calls, "Tapi" for TAPI rows
     QString time;      // "hh:nn"
     QString number;
-    QString name; // from the phonebook, or empty
-    QString date; // "dd-mm-yyyy"; empty for a row without a date (five fields, as older logs)
+    QString name;   // from the phonebook, or empty
+    QString date{}; // "dd-mm-yyyy"; empty for a row without a date (five fields, as older logs)
     // Not a column: the caller's name as the line gave it, for the name column when the
     // phonebook has none.
     QString lineName{};
