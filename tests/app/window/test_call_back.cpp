@@ -3,6 +3,7 @@
 // offered while the line is closed or its device cannot place calls.
 
 #include <QAbstractItemModelTester>
+#include <QDate>
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
@@ -81,8 +82,9 @@ private Q_SLOTS:
         const QStringList out = Row(form->logModel(), 1);
         QCOMPARE(out.mid(0, 2), (QStringList{QStringLiteral("OUT"), QStringLiteral("Tapi")}));
         QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$")).match(out[2]).hasMatch());
-        QCOMPARE(out.mid(3),
+        QCOMPARE(out.mid(3, 2),
                  (QStringList{QStringLiteral("0612345678"), QStringLiteral("Jansen Piet")}));
+        QCOMPARE(out.value(5), QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
         TetCall* call = form->lineComponent()->Call();
         QCOMPARE(call->PhoneNumber(), QStringLiteral("0612345678"));
         QTRY_COMPARE_WITH_TIMEOUT(w.pane(), QStringLiteral("Connected"), 5000);
@@ -105,7 +107,7 @@ private Q_SLOTS:
         auto* book = w.find<QTableView>("PGrid");
         Choose(book, 0, PhonebookModel::ColName, QStringLiteral("Bellen"));
         QCOMPARE(form->logModel()->rowCount(), 1);
-        QCOMPARE(Row(form->logModel(), 0).mid(3),
+        QCOMPARE(Row(form->logModel(), 0).mid(3, 2),
                  (QStringList{QStringLiteral("020999"), QStringLiteral("Bakker")}));
         QTRY_COMPARE_WITH_TIMEOUT(form->lineComponent()->Call()->State(), LINECALLSTATE_CONNECTED,
                                   5000);

@@ -110,8 +110,9 @@ private Q_SLOTS:
         program.call("P", "P");
         program.call("0201234567", "ONBEKEND");
         QCOMPARE(program.process.state(), QProcess::Running);
+        // The third caller is not in the phonebook: the name the line sent stands in.
         QCOMPARE(program.stop(),
-                 (QStringList{"IN|0612345678|Jan Jansen", "IN||", "IN|0201234567|"}));
+                 (QStringList{"IN|0612345678|Jan Jansen", "IN||", "IN|0201234567|Onbekend"}));
     }
 
     void callAfterTheModemCameBackIsLogged() {
