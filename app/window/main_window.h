@@ -8,8 +8,8 @@
 #include "app/core/call_tracker.h"
 #include "app/core/line_state_table.h"
 #include "app/core/options.h"
-#include "app/core/poll_backoff.h"
 #include "app/core/outgoing_call_rows.h"
+#include "app/core/poll_backoff.h"
 #include "app/core/retry_schedule.h"
 
 #include <QMainWindow>
