@@ -30,6 +30,25 @@ LONG WithDigitModeFallback(const std::function<LONG(DWORD)>& call) {
     return result;
 }
 
+// Media-mode monitoring and silence detection switch alike: the write is logged, reaches TAPI only
+// on a live call, and a refused switch leaves the monitor off. Answers the monitor's new state.
+bool SwitchMonitor(TetLineInternal* owner, const QString& path, bool value,
+                   const std::function<LONG(uint32_t)>& request) {
+    TetCall& c = *owner->Call();
+    if (c.Handle() != 0)
+        owner->Stamped(path + QStringLiteral(" := ") + TetLineInternal::Bool(value));
+    bool active = value;
+    if (LiveCall(c)) {
+        if (const LONG result = request(c.Handle()); result < 0) {
+            owner->Report(result);
+            active = false;
+        } else {
+            owner->ClearError();
+        }
+    }
+    return active;
+}
+
 } // namespace
 
 // ---- Gathering
@@ -148,23 +167,10 @@ void TetMonitorDigits::setActive(bool value) {
 // ---- Media-mode monitoring
 
 void TetMonitorMediaModes::setActive(bool value) {
-    TetCall& c = *owner_->Call();
-    if (c.Handle() != 0)
-        owner_->Stamped(QStringLiteral("Call.MonitorMediaModes.Active := ") +
-                        TetLineInternal::Bool(value));
-    if (!LiveCall(c)) {
-        active_ = value;
-    } else {
-        const LONG result = lineMonitorMedia(c.Handle(), value ? mediaModes_ : 0);
-        if (result < 0) {
-            owner_->Report(result);
-            active_ = false;
-        } else {
-            active_ = value;
-            owner_->ClearError();
-        }
-    }
-    if (TetCallLog* r = c.SelectedRecord())
+    active_ = SwitchMonitor(
+        owner_, QStringLiteral("Call.MonitorMediaModes.Active"), value,
+        [this, value](uint32_t call) { return lineMonitorMedia(call, value ? mediaModes_ : 0); });
+    if (TetCallLog* r = owner_->Call()->SelectedRecord())
         r->MonitorMediaActive = active_;
 }
 
@@ -197,20 +203,9 @@ LONG TetMonitorSilence::Monitor(uint32_t call, bool on) const {
 }
 
 void TetMonitorSilence::setActive(bool value) {
-    TetCall& c = *owner_->Call();
-    if (c.Handle() != 0)
-        owner_->Stamped(QStringLiteral("Call.MonitorSilence.Active := ") +
-                        TetLineInternal::Bool(value));
-    if (!LiveCall(c)) {
-        active_ = value;
-    } else if (const LONG result = Monitor(c.Handle(), value); result < 0) {
-        owner_->Report(result);
-        active_ = false;
-    } else {
-        active_ = value;
-        owner_->ClearError();
-    }
-    if (TetCallLog* r = c.SelectedRecord())
+    active_ = SwitchMonitor(owner_, QStringLiteral("Call.MonitorSilence.Active"), value,
+                            [this, value](uint32_t call) { return Monitor(call, value); });
+    if (TetCallLog* r = owner_->Call()->SelectedRecord())
         r->MonitorSilenceActive = active_;
 }
 
