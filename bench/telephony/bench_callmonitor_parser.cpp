@@ -75,13 +75,14 @@ void BM_CallMonitorReaderAndParser(benchmark::State& state) {
     const std::string& text = RouterOutput();
     for (auto _ : state) {
         LineReader reader;
+        ParseResult r; // kept from line to line, as the provider does
         std::size_t events = 0;
         std::size_t refused = 0;
         // In socket-sized pieces, as the provider reads them.
         for (std::size_t at = 0; at < text.size(); at += 4096) {
             const std::size_t n = std::min<std::size_t>(4096, text.size() - at);
             reader.feed(text.data() + at, n, [&](std::string_view line, bool) {
-                const ParseResult r = parseCallMonitorLine(line);
+                parseCallMonitorLine(line, r);
                 if (r.ok) {
                     benchmark::DoNotOptimize(r.event.connection);
                     ++events;

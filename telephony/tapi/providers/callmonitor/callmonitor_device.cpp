@@ -156,22 +156,24 @@ void CallMonitorDevice::onReadable() {
     if (!socket_)
         return;
     char buffer[16384];
+    ParseResult r; // kept from line to line
     while (socket_ && socket_->bytesAvailable() > 0) {
         const qint64 n = socket_->read(buffer, sizeof buffer);
         if (n <= 0)
             break;
-        reader_.feed(buffer, static_cast<std::size_t>(n), [this](std::string_view line, bool cut) {
-            if (cut) {
-                badLine(line, "line longer than 64 KB cut");
-                return;
-            }
-            const ParseResult r = parseCallMonitorLine(line);
-            line_ = line;
-            if (r.ok)
-                onEvent(r.event);
-            else
-                badLine(line, r.problem);
-        });
+        reader_.feed(buffer, static_cast<std::size_t>(n),
+                     [this, &r](std::string_view line, bool cut) {
+                         if (cut) {
+                             badLine(line, "line longer than 64 KB cut");
+                             return;
+                         }
+                         parseCallMonitorLine(line, r);
+                         line_ = line;
+                         if (r.ok)
+                             onEvent(r.event);
+                         else
+                             badLine(line, r.problem);
+                     });
     }
 }
 

@@ -2,15 +2,30 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tapi::callmonitor {
 
 namespace {
 
 constexpr std::size_t MaxFields = 8;
 
+// A field of the line. Trivial on purpose: the fields stay uninitialised until the split writes
+// them, as zeroing eight views per line cost more than the split itself.
+struct Field {
+    const char* data;
+    std::size_t size;
+    operator std::string_view() const { return {data, size}; }
+};
+// Room for a whole block of ";" beyond the fields an event has, so the split checks the count
+// once per block instead of once per field.
+using Fields = std::array<Field, MaxFields + 16>;
+
 // Splits at ";"; a final empty field (the line's closing ";") does not count. Answers the number
 // of fields, or MaxFields + 1 when there are more than any event has.
-std::size_t splitFields(std::string_view line, std::array<std::string_view, MaxFields>& fields) {
+std::size_t splitFields(std::string_view line, Fields& fields) {
     std::size_t n = 0;
     std::size_t start = 0;
     while (true) {
@@ -21,15 +36,72 @@ std::size_t splitFields(std::string_view line, std::array<std::string_view, MaxF
             if (!field.empty()) {
                 if (n == MaxFields)
                     return MaxFields + 1;
-                fields[n++] = field;
+                fields[n++] = Field{field.data(), field.size()};
             }
             return n;
         }
         if (n == MaxFields)
             return MaxFields + 1;
-        fields[n++] = field;
+        fields[n++] = Field{field.data(), field.size()};
         start = semi + 1;
     }
+}
+
+#if defined(__SSE2__)
+// splitFields for lines of 16 bytes or more, 16 bytes at a time, which also tells whether every
+// byte is printable ASCII (then the fields need only their lengths checked). When there are too
+// many fields it stops early and `printable` means nothing; the line is refused for its count.
+std::size_t splitPrintableFields(std::string_view line, Fields& fields, bool& printable) {
+    const char* const p = line.data();
+    const std::size_t size = line.size();
+    const __m128i semicolon = _mm_set1_epi8(';');
+    const __m128i belowBlank = _mm_set1_epi8(0x1f);
+    const __m128i del = _mm_set1_epi8(0x7f);
+    std::size_t n = 0;
+    std::size_t start = 0;
+    unsigned plain = 0xffff;
+    // `seen`: leading bytes of the block that an earlier block covered already.
+    const auto block = [&](std::size_t at, unsigned seen) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        // Signed compare: bytes from 0x80 up are negative, so only 0x20..0x7f pass, then not 0x7f.
+        const __m128i ok = _mm_andnot_si128(_mm_cmpeq_epi8(v, del), _mm_cmpgt_epi8(v, belowBlank));
+        const unsigned fresh = (0xffffu << seen) & 0xffffu;
+        plain &= static_cast<unsigned>(_mm_movemask_epi8(ok)) | (~fresh & 0xffffu);
+        unsigned semis =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, semicolon))) & fresh;
+        while (semis != 0) {
+            const std::size_t at2 = at + static_cast<std::size_t>(__builtin_ctz(semis));
+            semis &= semis - 1;
+            fields[n++] = Field{p + start, at2 - start};
+            start = at2 + 1;
+        }
+        return n <= MaxFields;
+    };
+    std::size_t at = 0;
+    for (; at + 16 <= size; at += 16)
+        if (!block(at, 0))
+            return MaxFields + 1;
+    if (at < size && !block(size - 16, static_cast<unsigned>(16 - (size - at))))
+        return MaxFields + 1;
+    if (start < size) {
+        if (n == MaxFields)
+            return MaxFields + 1;
+        fields[n++] = Field{p + start, size - start};
+    }
+    printable = plain == 0xffff;
+    return n;
+}
+
+#endif
+
+// The fields of the line; `printable` is true only when every byte is known to be printable.
+std::size_t split(std::string_view line, Fields& fields, bool& printable) {
+    printable = false;
+#if defined(__SSE2__)
+    if (line.size() >= 16)
+        return splitPrintableFields(line, fields, printable);
+#endif
+    return splitFields(line, fields);
 }
 
 bool parseNumber(std::string_view text, std::uint32_t& value) {
@@ -45,101 +117,113 @@ bool parseNumber(std::string_view text, std::uint32_t& value) {
     return true;
 }
 
-// Printable ASCII without blanks at the ends; phone numbers, extensions and line names are never
-// anything else.
-bool plainText(std::string_view text, std::size_t maxSize) {
+// Printable ASCII; phone numbers, extensions and line names are never anything else. On a line
+// known to be printable only the length is left to check.
+bool plainText(std::string_view text, std::size_t maxSize, bool printable) {
     if (text.size() > maxSize)
         return false;
+    if (printable)
+        return true;
     for (char c : text)
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e)
             return false;
     return true;
 }
 
-bool plainNumber(std::string_view text) {
-    return plainText(text, MaxNumber);
+bool plainNumber(std::string_view text, bool printable) {
+    return plainText(text, MaxNumber, printable);
+}
+
+} // namespace
+
+namespace {
+
+// Fills the event and answers nullptr, or answers why the line is no event. Every field of the
+// event is written on success, so a result kept from line to line carries nothing over.
+const char* parseInto(std::string_view line, CallMonitorEvent& e) {
+    Fields f;
+    bool printable = false;
+    const std::size_t n = split(line, f, printable);
+    if (n < 4)
+        return "too few fields";
+    if (n > MaxFields)
+        return "too many fields";
+    const std::string_view date = f[0];
+    if (!plainText(date, 32, printable))
+        return "bad date";
+    const std::string_view type = f[1];
+    EventKind kind = EventKind::Ring;
+    std::size_t expected = 0;
+    if (type == "RING") {
+        kind = EventKind::Ring;
+        expected = 6;
+    } else if (type == "CALL") {
+        kind = EventKind::Call;
+        expected = 7;
+    } else if (type == "CONNECT") {
+        kind = EventKind::Connect;
+        expected = 5;
+    } else if (type == "DISCONNECT") {
+        kind = EventKind::Disconnect;
+        expected = 4;
+    } else {
+        return "unknown event";
+    }
+    if (n != expected)
+        return n < expected ? "too few fields" : "too many fields";
+    std::uint32_t connection = 0;
+    if (!parseNumber(f[2], connection))
+        return "bad connection id";
+    std::uint32_t seconds = 0;
+    switch (kind) {
+    case EventKind::Ring:
+        if (!plainNumber(f[3], printable) || !plainNumber(f[4], printable) ||
+            !plainText(f[5], 32, printable))
+            return "bad field";
+        break;
+    case EventKind::Call:
+        if (!plainText(f[3], 32, printable) || !plainNumber(f[4], printable) ||
+            !plainNumber(f[5], printable) || !plainText(f[6], 32, printable))
+            return "bad field";
+        break;
+    case EventKind::Connect:
+        if (!plainText(f[3], 32, printable) || !plainNumber(f[4], printable))
+            return "bad field";
+        break;
+    case EventKind::Disconnect:
+        if (!parseNumber(f[3], seconds))
+            return "bad duration";
+        break;
+    }
+    // Field by field: a whole event built aside and copied in stalled on its own stores.
+    e.kind = kind;
+    e.date = date;
+    e.connection = connection;
+    e.seconds = seconds;
+    const bool ring = kind == EventKind::Ring;
+    const bool call = kind == EventKind::Call;
+    const bool connect = kind == EventKind::Connect;
+    e.extension = call || connect ? std::string_view(f[3]) : std::string_view();
+    e.caller = ring ? std::string_view(f[3]) : std::string_view();
+    e.own = ring || call ? std::string_view(f[4]) : std::string_view();
+    e.called = call ? std::string_view(f[5]) : std::string_view();
+    e.number = connect ? std::string_view(f[4]) : std::string_view();
+    e.line = ring ? std::string_view(f[5]) : call ? std::string_view(f[6]) : std::string_view();
+    return nullptr;
 }
 
 } // namespace
 
 ParseResult parseCallMonitorLine(std::string_view line) {
     ParseResult r;
-    std::array<std::string_view, MaxFields> f;
-    const std::size_t n = splitFields(line, f);
-    if (n < 4) {
-        r.problem = "too few fields";
-        return r;
-    }
-    if (n > MaxFields) {
-        r.problem = "too many fields";
-        return r;
-    }
-    CallMonitorEvent& e = r.event;
-    e.date = f[0];
-    if (!plainText(e.date, 32)) {
-        r.problem = "bad date";
-        return r;
-    }
-    const std::string_view type = f[1];
-    std::size_t expected = 0;
-    if (type == "RING") {
-        e.kind = EventKind::Ring;
-        expected = 6;
-    } else if (type == "CALL") {
-        e.kind = EventKind::Call;
-        expected = 7;
-    } else if (type == "CONNECT") {
-        e.kind = EventKind::Connect;
-        expected = 5;
-    } else if (type == "DISCONNECT") {
-        e.kind = EventKind::Disconnect;
-        expected = 4;
-    } else {
-        r.problem = "unknown event";
-        return r;
-    }
-    if (n != expected) {
-        r.problem = n < expected ? "too few fields" : "too many fields";
-        return r;
-    }
-    if (!parseNumber(f[2], e.connection)) {
-        r.problem = "bad connection id";
-        return r;
-    }
-    bool fieldsOk = true;
-    switch (e.kind) {
-    case EventKind::Ring:
-        e.caller = f[3];
-        e.own = f[4];
-        e.line = f[5];
-        fieldsOk = plainNumber(e.caller) && plainNumber(e.own) && plainText(e.line, 32);
-        break;
-    case EventKind::Call:
-        e.extension = f[3];
-        e.own = f[4];
-        e.called = f[5];
-        e.line = f[6];
-        fieldsOk = plainText(e.extension, 32) && plainNumber(e.own) && plainNumber(e.called) &&
-                   plainText(e.line, 32);
-        break;
-    case EventKind::Connect:
-        e.extension = f[3];
-        e.number = f[4];
-        fieldsOk = plainText(e.extension, 32) && plainNumber(e.number);
-        break;
-    case EventKind::Disconnect:
-        if (!parseNumber(f[3], e.seconds)) {
-            r.problem = "bad duration";
-            return r;
-        }
-        break;
-    }
-    if (!fieldsOk) {
-        r.problem = "bad field";
-        return r;
-    }
-    r.ok = true;
+    parseCallMonitorLine(line, r);
     return r;
+}
+
+void parseCallMonitorLine(std::string_view line, ParseResult& result) {
+    const char* problem = parseInto(line, result.event);
+    result.ok = problem == nullptr;
+    result.problem = problem ? problem : "";
 }
 
 } // namespace tapi::callmonitor

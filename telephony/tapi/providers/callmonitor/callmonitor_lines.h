@@ -105,4 +105,9 @@ inline constexpr std::size_t MaxNumber = 79;
 
 ParseResult parseCallMonitorLine(std::string_view line);
 
+// The same into a result the caller keeps from line to line, which spares building a fresh one
+// per line. On success every field of the event is written; on failure only `ok` and `problem`
+// say anything (the event keeps what an earlier line left).
+void parseCallMonitorLine(std::string_view line, ParseResult& result);
+
 } // namespace tapi::callmonitor

@@ -148,6 +148,72 @@ private Q_SLOTS:
         QCOMPARE(QString::fromLatin1(r.problem), problem);
     }
 
+    // The parser checks whole blocks of bytes at once: a byte outside printable ASCII is found
+    // wherever it sits in a line, named by the field it spoils, and lines of every length around
+    // the block size are split alike.
+    void badByteAnywhere() {
+        const QByteArray good = "12.12.26 15:30:01;RING;7;0301234567;0201110000;SIP0;";
+        const auto fieldAt = [&](qsizetype at) { return good.left(at).count(';'); };
+        for (const char bad : {'\x01', '\x1f', '\x7f', '\x80', '\xff'}) {
+            for (qsizetype at = 0; at < good.size(); ++at) {
+                if (good[at] == ';')
+                    continue;
+                QByteArray line = good;
+                line[at] = bad;
+                const ParseResult r =
+                    parseCallMonitorLine(std::string_view(line.constData(), line.size()));
+                const char* expected = fieldAt(at) == 0   ? "bad date"
+                                       : fieldAt(at) == 1 ? "unknown event"
+                                       : fieldAt(at) == 2 ? "bad connection id"
+                                                          : "bad field";
+                QVERIFY2(!r.ok, qPrintable(QString::number(at)));
+                QCOMPARE(QString::fromLatin1(r.problem), QString::fromLatin1(expected));
+            }
+        }
+        // Lines of 16 to 90 bytes: a CONNECT whose number fills the line, with and without the
+        // closing ";".
+        for (int size = 16; size <= 90; ++size) {
+            for (const bool closed : {true, false}) {
+                const QByteArray head = "d;CONNECT;3;1;";
+                const QByteArray number(size - head.size() - (closed ? 1 : 0), '5');
+                const QByteArray line = head + number + (closed ? ";" : "");
+                QCOMPARE(line.size(), size);
+                const ParseResult r =
+                    parseCallMonitorLine(std::string_view(line.constData(), line.size()));
+                QVERIFY2(r.ok, line.constData());
+                QCOMPARE(text(r.event.number), QString::fromLatin1(number));
+            }
+        }
+    }
+
+    // A result kept from line to line, as the provider keeps it, reads like a fresh one.
+    void keptResult() {
+        const QList<QByteArray> lines{"12.12.26 15:35:12;CALL;1;2;0201110000;0612345678;SIP1;",
+                                      "d;HANGUP;0;1;", "12.12.26 15:30:09;CONNECT;0;1;0301234567;",
+                                      "12.12.26 15:31:40;DISCONNECT;0;91;",
+                                      "12.12.26 15:30:01;RING;0;;0201110000;SIP0;"};
+        ParseResult kept;
+        for (const QByteArray& line : lines) {
+            const std::string_view view(line.constData(), line.size());
+            const ParseResult fresh = parseCallMonitorLine(view);
+            parseCallMonitorLine(view, kept);
+            QCOMPARE(kept.ok, fresh.ok);
+            QCOMPARE(QString::fromLatin1(kept.problem), QString::fromLatin1(fresh.problem));
+            if (!fresh.ok)
+                continue;
+            const CallMonitorEvent& a = kept.event;
+            const CallMonitorEvent& b = fresh.event;
+            QCOMPARE(int(a.kind), int(b.kind));
+            QCOMPARE(a.connection, b.connection);
+            QCOMPARE(a.seconds, b.seconds);
+            for (const auto field :
+                 {&CallMonitorEvent::date, &CallMonitorEvent::extension, &CallMonitorEvent::caller,
+                  &CallMonitorEvent::own, &CallMonitorEvent::called, &CallMonitorEvent::number,
+                  &CallMonitorEvent::line})
+                QCOMPARE(text(a.*field), text(b.*field));
+        }
+    }
+
     // The longest number TAPI can carry passes; the parser and the party agree on the limit.
     void longestNumberPasses() {
         const QByteArray line = "d;RING;0;" + QByteArray(MaxNumber, '1') + ";020;SIP0;";
