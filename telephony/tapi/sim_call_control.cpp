@@ -281,10 +281,13 @@ LONG setupTransfer(const Ask& a) {
 }
 
 LONG completeTransfer(const Ask& a) {
+    // A swap hold trades the two calls' states but not their parts: the call to transfer may be
+    // the connected one and the consultation call the one held pending the transfer.
     if (!oneOf(a.state,
                {LINECALLSTATE_ONHOLDPENDTRANSF, LINECALLSTATE_ONHOLD, LINECALLSTATE_CONNECTED}) ||
-        !oneOf(a.otherState, {LINECALLSTATE_CONNECTED, LINECALLSTATE_RINGBACK,
-                              LINECALLSTATE_PROCEEDING, LINECALLSTATE_ONHOLD, LINECALLSTATE_BUSY}))
+        !oneOf(a.otherState,
+               {LINECALLSTATE_CONNECTED, LINECALLSTATE_RINGBACK, LINECALLSTATE_PROCEEDING,
+                LINECALLSTATE_ONHOLD, LINECALLSTATE_BUSY, LINECALLSTATE_ONHOLDPENDTRANSF}))
         return LINEERR_INVALCALLSTATE;
     const DWORD call = a.r.callId;
     const DWORD other = a.r.otherCallId;

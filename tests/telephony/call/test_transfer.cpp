@@ -147,6 +147,54 @@ private Q_SLOTS:
                          QStringLiteral("OnCallEnd A")}));
     }
 
+    void completeAfterSwaps_data() {
+        QTest::addColumn<int>("swaps");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("transfer, one swap") << 1 << QStringLiteral("Complete");
+        QTest::newRow("transfer, three swaps") << 3 << QStringLiteral("Complete");
+        QTest::newRow("three-way, one swap") << 1 << QStringLiteral("ThreeWay");
+    }
+
+    // After an odd number of swaps the call to transfer is the connected one and the
+    // consultation call waits on hold for the transfer; completing still joins or hands over
+    // the same two calls.
+    void completeAfterSwaps() {
+        QFETCH(int, swaps);
+        QFETCH(QString, mode);
+        Trace trace;
+        TetLine line;
+        trace.Attach(line);
+        OpenDevice(line);
+        TetCall& call = *line.Call();
+        TetTransfer& transfer = *line.Transfer();
+        const uint32_t a = PlaceConnected(line, trace);
+        QVERIFY(a != 0);
+        transfer.setPrimaryCall(a);
+        transfer.setPhoneNumber(QStringLiteral("201"));
+        QVERIFY(transfer.Dial());
+        const uint32_t b = transfer.ConsultCall();
+        QVERIFY(WaitFor([&] { return ConnectedSeen(trace, b); }));
+        for (int i = 0; i < swaps; ++i) {
+            const uint32_t nowHeld = i % 2 == 0 ? b : a;
+            QVERIFY(transfer.SwapHold());
+            QVERIFY(WaitFor(
+                [&] { return RecordState(call, nowHeld) == LINECALLSTATE_ONHOLDPENDTRANSF; }));
+        }
+        QCOMPARE(RecordState(call, a), LINECALLSTATE_CONNECTED);
+        if (mode == QLatin1String("Complete")) {
+            QVERIFY(transfer.Complete());
+            QVERIFY(WaitFor([&] { return call.Count() == 0; }));
+        } else {
+            QVERIFY(transfer.ThreeWay());
+            QVERIFY(WaitFor([&] {
+                return RecordState(call, a) == LINECALLSTATE_CONFERENCED &&
+                       RecordState(call, b) == LINECALLSTATE_CONFERENCED;
+            }));
+        }
+        QCOMPARE(line.Error()->Number(), 0);
+        QCOMPARE(trace.Events().filter(QStringLiteral("OnError")).size(), 0);
+    }
+
     // The two calls joined: a new conference call, listed and selected, and the conference
     // object taken over when the address can add to a conference.
     void threeWay() {
