@@ -110,6 +110,9 @@ public:
     // Selects the call h (0: none); an unlisted h reports LINEERR_INVALCALLHANDLE and keeps the
     // selection. Refreshes the selected call's status and parties either way.
     void setHandle(uint32_t h);
+    // Selects a call after an operation failed: the selection's own refreshes clear the error on
+    // success, which would hide why the operation failed.
+    void SelectKeepingError(uint32_t h);
 
     enum class AddMode { LookupOrAdd, Append, Start };
     enum class FindKind { ByHandle, ByRequest };

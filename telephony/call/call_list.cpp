@@ -187,6 +187,13 @@ void TetCall::setHandle(uint32_t h) {
     }
 }
 
+void TetCall::SelectKeepingError(uint32_t h) {
+    const LONG failed = line_->ErrorNumber();
+    setHandle(h);
+    if (failed != 0 && line_->ErrorNumber() == 0)
+        line_->KeepError(failed);
+}
+
 bool TetCall::WaitForCallFlag(const uint32_t& flag, uint32_t mask) {
     QElapsedTimer clock;
     clock.start();

@@ -71,7 +71,7 @@ bool TetConference::Dial() {
         const uint32_t consult = r ? r->Handle : 0;
         if (r && consult == 0)
             c.DisposeCallRecord(r);
-        c.setHandle(consult);
+        c.SelectKeepingError(consult);
     };
     const auto fail = [&] {
         LogClosing(line, "Conference.Dial", primary, false);

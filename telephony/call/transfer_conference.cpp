@@ -180,7 +180,7 @@ bool TetTransfer::Dial() {
                                 : line->ErrorNumber();
                         if (dialled != 0 || !c.FindSerial(serial)) {
                             dropRecord();
-                            c.setHandle(primary);
+                            c.SelectKeepingError(primary);
                             Reset();
                             lost = dialled == 0;
                         }
@@ -197,7 +197,7 @@ bool TetTransfer::Dial() {
 
     if (outcome == 0 && (line->ErrorNumber() != 0 || lost)) {
         LogClosing(line, "Transfer.Dial", primary, false);
-        c.setHandle(primary);
+        c.SelectKeepingError(primary);
         Reset();
         return false;
     }

@@ -40,6 +40,11 @@ void TetSharedControl::SetComponentKind(int32_t kind) {
     vigil_->Log()->PutOpeningLines(KindName(kind));
 }
 
+void TetSharedControl::KeepError(int32_t Code) {
+    error_->Record(Code, ErrorText(Code),
+                   Code == 0 ? QString() : TetVigil::HexForm(static_cast<uint32_t>(Code)));
+}
+
 bool TetSharedControl::ReportError(int32_t Code, bool IsWarning) {
     // The error object is complete before the line is written, the line before the handler runs.
     // Only the line component's table exists; every kind reads its codes from it.

@@ -59,6 +59,10 @@ public:
     // event switch, then lets the monitor react. Always returns True.
     bool ReportError(int32_t Code, bool IsWarning = false);
 
+    // Puts a code reported earlier back into Error without a log line or event: for work that
+    // clears the error on success (selecting a call) done after an operation has failed.
+    void KeepError(int32_t Code);
+
     // A stamped or detail line into the log.
     bool LogStamped(const QString& line) { return Log()->WriteLine(line, true); }
     bool LogDetail(const QString& line) { return Log()->WriteLine(line, false); }

@@ -81,6 +81,7 @@ struct ScenarioDevice {
     TimelineBlock timeline;
     qint64 callStepMs = 0; // pause between the states of a call-control sequence
     OutgoingResult outgoing = OutgoingResult::Connected;
+    bool dialTone = true; // false: calls set up for dialling never get dial tone
 };
 
 struct Scenario {

@@ -116,14 +116,22 @@ LONG writeParkAddress(VARSTRING* out, const std::string& where) {
     return out->dwNeededSize > out->dwTotalSize ? LINEERR_STRUCTURETOOSMALL : 0;
 }
 
+// A call set up for dialling gets dial tone, unless the device's exchange never gives it: then
+// the call stays without a state and nothing is dialled on it.
+bool giveDialTone(SimDevice::State& st, DWORD call) {
+    if (!st.def.dialTone)
+        return false;
+    st.host->setCallState(call, LINECALLSTATE_DIALTONE, LINEDIALTONEMODE_NORMAL);
+    return true;
+}
+
 LONG makeCall(const Ask& a) {
     const CallData data = outgoingCall(*a.s, a.r.addressId, a.r.callParams);
     later(a.s, 0, [req = a.r.requestId, data, number = a.r.address](SimDevice::State& st) {
         const auto made = replyWithNewCalls(st, req, data);
         if (!made)
             return;
-        st.host->setCallState(made->call, LINECALLSTATE_DIALTONE, LINEDIALTONEMODE_NORMAL);
-        if (!number.empty())
+        if (giveDialTone(st, made->call) && !number.empty())
             sequence(st.self.lock(), dialSteps(made->call, number), st.def.callStepMs);
     });
     return 0;
@@ -275,7 +283,7 @@ LONG setupTransfer(const Ask& a) {
         st.host->updateCall(call, LINECALLINFOSTATE_RELATEDCALLID,
                             [&](CallData& d) { d.relatedCallId = made->call; });
         st.host->setCallState(call, LINECALLSTATE_ONHOLDPENDTRANSF, 0);
-        st.host->setCallState(made->call, LINECALLSTATE_DIALTONE, LINEDIALTONEMODE_NORMAL);
+        giveDialTone(st, made->call);
     });
     return 0;
 }
@@ -344,7 +352,7 @@ LONG setupConference(const Ask& a) {
                                 [&](CallData& d) { d.relatedCallId = made->call; });
             st.host->setCallState(call, LINECALLSTATE_CONFERENCED, 0);
         }
-        st.host->setCallState(made->consultation, LINECALLSTATE_DIALTONE, LINEDIALTONEMODE_NORMAL);
+        giveDialTone(st, made->consultation);
     });
     return 0;
 }
@@ -363,7 +371,7 @@ LONG prepareAddToConference(const Ask& a) {
         if (!made)
             return;
         st.host->setCallState(call, LINECALLSTATE_ONHOLDPENDCONF, 0);
-        st.host->setCallState(made->call, LINECALLSTATE_DIALTONE, LINEDIALTONEMODE_NORMAL);
+        giveDialTone(st, made->call);
     });
     return 0;
 }

@@ -7,8 +7,10 @@
 
 #include "call_test_support.h"
 #include "telephony/call/address.h"
+#include "telephony/line/line_settings.h"
 #include "telephony/line/transfer_conference.h"
 #include "telephony/tapi/tapi.h"
+#include "telephony/tapi/tapisim.h"
 
 using calltest::Trace;
 
@@ -403,6 +405,73 @@ private Q_SLOTS:
         QCOMPARE(transfer.PrimaryCall(), 0u);
         QCOMPARE(call.RecordCount(), records);
         QCOMPARE(call.Handle(), a);
+    }
+
+    // TAPI refuses to dial the consultation call (no number): the operation fails with TAPI's
+    // error, even though selecting the primary call again succeeds afterwards.
+    void consultationDialRefused() {
+        Trace trace;
+        TetLine line;
+        trace.Attach(line);
+        OpenDevice(line);
+        TetCall& call = *line.Call();
+        const uint32_t a = PlaceConnected(line, trace);
+        QVERIFY(a != 0);
+        TetTransfer& transfer = *line.Transfer();
+        transfer.setPrimaryCall(a);
+        transfer.setPhoneNumber(QString());
+        trace.lines.clear();
+        QCOMPARE(transfer.Dial(), false);
+        QCOMPARE(line.Error()->Number(), LINEERR_INVALADDRESS);
+        QCOMPARE(transfer.PrimaryCall(), 0u);
+        QCOMPARE(call.Handle(), a);
+        QCOMPARE(OperationLines(trace.Log()).last(),
+                 QStringLiteral("\tTransfer.Dial [A] - Returned = False"));
+    }
+
+    // An exchange that never gives dial tone: the consultation call is made but never dialled,
+    // the wait for dial tone ends after TAPI.ReplyTimeout with -3, the primary call is selected
+    // again and the transfer reset.
+    void consultationWithoutDialTone() {
+        calltest::UseScenario(QStringLiteral("quirks.json"));
+        const auto restore =
+            qScopeGuard([] { calltest::UseScenario(QStringLiteral("control.json")); });
+        Trace trace;
+        TetLine line;
+        trace.Attach(line);
+        OpenDevice(line); // "Silent Exchange"
+        QCOMPARE(line.Device()->Name(), QStringLiteral("Silent Exchange"));
+        TetCall& call = *line.Call();
+        tapisim::CallSetup setup;
+        setup.caller.number = QStringLiteral("0301234567");
+        QVERIFY(tapisim::injectIncomingCall(0, setup) != 0);
+        QVERIFY(WaitFor([&] { return call.Handle() != 0; }));
+        const uint32_t a = call.Handle();
+        QVERIFY(call.Answer());
+        QVERIFY(WaitFor([&] { return ConnectedSeen(trace, a); }));
+        line.TAPI()->setReplyTimeout(300);
+        trace.lines.clear();
+
+        TetTransfer& transfer = *line.Transfer();
+        transfer.setPrimaryCall(a);
+        transfer.setPhoneNumber(QStringLiteral("201"));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(transfer.Dial(), false);
+        QVERIFY(clock.elapsed() >= 300);
+        QCOMPARE(line.Error()->Number(), -3);
+        QCOMPARE(transfer.PrimaryCall(), 0u);
+        QCOMPARE(transfer.ConsultCall(), 0u);
+        QCOMPARE(call.Handle(), a);
+        const QStringList lines = OperationLines(trace.Log());
+        QCOMPARE(lines.value(0), QStringLiteral("Transfer.Dial [A]"));
+        QCOMPARE(lines.value(1), QStringLiteral("\tTransfer.PhoneNumber = 201"));
+        QCOMPARE(lines.value(2), QStringLiteral("OnCallBegin [B]"));
+        QVERIFY(lines.value(3).startsWith(QStringLiteral("<< Error >>")));
+        QCOMPARE(lines.value(4), QStringLiteral("\tTransfer.Dial [A] - Returned = False"));
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(trace.Events().filter(QStringLiteral("OnDialing")).size(), 0);
+        QCOMPARE(trace.Events().filter(QStringLiteral("OnError")).size(), 1);
     }
 
     void conferenceConsultCallWrite() {
