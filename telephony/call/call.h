@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -280,6 +281,8 @@ private:
     // The conference call a lineSetupConference creates besides its consultation call.
     std::map<uint32_t, std::unique_ptr<HCALL>> conferencePlaces_;
     std::map<uint32_t, uint32_t> answeredHandles_;
-    // Digit areas TAPI gathers into, by call, from lineGatherDigits until LINE_GATHERDIGITS.
-    std::map<uint32_t, std::shared_ptr<TetCallLog::DigitArea>> gatherAreas_;
+    // Digit areas TAPI gathers into, by call, from lineGatherDigits until LINE_GATHERDIGITS;
+    // oldest first, as a gathering started again (when the call connects) replaces one whose
+    // cancellation TAPI reports afterwards.
+    std::map<uint32_t, std::deque<std::shared_ptr<TetCallLog::DigitArea>>> gatherAreas_;
 };

@@ -35,6 +35,14 @@ TetCallLog* TetCall::AddCallRecord(AddMode mode, uint32_t handle) {
     auto record = std::make_unique<TetCallLog>();
     record->Handle = handle;
     record->Serial = nextSerial_++;
+    // A new call starts with the monitoring settings as they stand, switched off: selecting it
+    // must not turn the gathering's count, terminators and time-out, the media modes or the
+    // silence duration into zeros.
+    record->GatherCount = gatherDigits_.count_;
+    record->GatherTerminate = gatherDigits_.terminate_;
+    record->GatherTimeout = gatherDigits_.timeout_;
+    record->MonitoredMediaModes = monitorMediaModes_.mediaModes_;
+    record->SilenceDuration = monitorSilence_.duration_;
     TetCallLog* raw = record.get();
     if (mode == AddMode::Start) {
         // A new list: the records of the old one go with it.

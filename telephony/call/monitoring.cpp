@@ -80,7 +80,7 @@ void TetGatherDigits::setActive(bool value) {
         });
         // TAPI writes into the area until LINE_GATHERDIGITS: the call object keeps it alive.
         if (result >= 0)
-            c.gatherAreas_[h] = std::move(area);
+            c.gatherAreas_[h].push_back(std::move(area));
     } else {
         result = lineGatherDigits(h, LINEDIGITMODE_DTMF, nullptr, count, terminate.constData(),
                                   timeout, timeout);

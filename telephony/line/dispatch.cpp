@@ -582,7 +582,13 @@ void TetLineDispatch::DigitsGathered(DWORD call, DWORD termination) {
     // The area TAPI gathered into; kept by the call object while the gathering ran.
     std::shared_ptr<TetCallLog::DigitArea> area;
     if (const auto it = c.gatherAreas_.find(call); it != c.gatherAreas_.end()) {
-        area = std::move(it->second);
+        // A gathering replaced by a newer one on the same call ends cancelled: the newer one
+        // still runs, so this is no result and changes nothing.
+        if (termination == LINEGATHERTERM_CANCEL && it->second.size() > 1) {
+            it->second.pop_front();
+            return;
+        }
+        area = it->second.back();
         c.gatherAreas_.erase(it);
     }
     TetCallLog* r = c.FindCall(TetCall::FindKind::ByHandle, call);

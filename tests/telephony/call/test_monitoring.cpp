@@ -15,9 +15,9 @@ namespace {
 
 constexpr DWORD OfficePhone = 0;
 
-void OpenDevice(TetLine& line) {
+void OpenDevice(TetLine& line, DWORD device = OfficePhone) {
     line.setEnabled(true);
-    line.Device()->setID(OfficePhone);
+    line.Device()->setID(static_cast<int32_t>(device));
     line.Device()->setActive(true);
     QVERIFY(line.Device()->Active());
 }
@@ -31,10 +31,10 @@ bool WaitFor(const std::function<bool()>& done) {
 }
 
 // An incoming call answered and connected; the simulator's id of the call (0 on failure).
-DWORD AnsweredCall(TetLine& line, Trace& trace) {
+DWORD AnsweredCall(TetLine& line, Trace& trace, DWORD device = OfficePhone) {
     tapisim::CallSetup setup;
     setup.caller.number = QStringLiteral("0301234567");
-    const DWORD id = tapisim::injectIncomingCall(OfficePhone, setup);
+    const DWORD id = tapisim::injectIncomingCall(device, setup);
     if (id == 0 || !WaitFor([&] { return line.Call()->Handle() != 0; }))
         return 0;
     if (!line.Call()->Answer())
@@ -157,6 +157,121 @@ private Q_SLOTS:
         // Digits that still come reach no freed memory.
         tapisim::injectDigits(OfficePhone, id, QStringLiteral("56"));
         calltest::Settle(50);
+    }
+
+    void digitModeFallback_data() {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<LONG>("error");
+        QTest::newRow("tone only") << 1 << uint(LINEDIGITMODE_DTMF) << LONG{0};
+        QTest::newRow("pulse only") << 2 << uint(LINEDIGITMODE_PULSE) << LONG{0};
+        QTest::newRow("neither") << 3 << uint(LINEDIGITMODE_DTMF) << LINEERR_INVALDIGITMODE;
+    }
+
+    // A device that detects only one kind of digits gets gathering and monitoring in that kind
+    // after TAPI refuses both kinds together; one that detects none reports the refusal once
+    // per switch and leaves both off.
+    void digitModeFallback() {
+        QFETCH(int, device);
+        QFETCH(uint, mode);
+        QFETCH(LONG, error);
+        calltest::UseScenario(QStringLiteral("quirks.json"));
+        const auto restore =
+            qScopeGuard([] { calltest::UseScenario(QStringLiteral("control.json")); });
+        Trace trace;
+        TetLine line;
+        trace.Attach(line);
+        QStringList gathered;
+        line.OnDigitsGathered = [&](TetSharedControl*, int32_t, const QString& digits,
+                                    uint32_t termination, int32_t) {
+            gathered << QStringLiteral("%1 %2").arg(digits).arg(termination);
+        };
+        OpenDevice(line, static_cast<DWORD>(device));
+        const DWORD id = AnsweredCall(line, trace, static_cast<DWORD>(device));
+        QVERIFY(id != 0);
+        TetCall& call = *line.Call();
+        call.GatherDigits()->setCount(2);
+        call.GatherDigits()->setActive(true);
+        QCOMPARE(line.Error()->Number(), error);
+        call.MonitorDigits()->setActive(true);
+        QCOMPARE(line.Error()->Number(), error);
+        QCOMPARE(call.GatherDigits()->Active(), error == 0);
+        QCOMPARE(call.MonitorDigits()->Active(), error == 0);
+        QCOMPARE(trace.Events().filter(QStringLiteral("OnError")).size(), error == 0 ? 0 : 2);
+
+        QVERIFY(tapisim::injectDigits(static_cast<DWORD>(device), id, QStringLiteral("12"), mode));
+        if (error == 0) {
+            QVERIFY(WaitFor([&] { return !gathered.isEmpty(); }));
+            QCOMPARE(gathered, QStringList{QStringLiteral("12 %1").arg(LINEGATHERTERM_BUFFERFULL)});
+            QCOMPARE(trace.Events().filter(QStringLiteral("OnDigitReceived")),
+                     (QStringList{QStringLiteral("OnDigitReceived A 1"),
+                                  QStringLiteral("OnDigitReceived A 2")}));
+        } else {
+            calltest::Settle(50);
+            QCOMPARE(gathered, QStringList{});
+            QCOMPARE(trace.Events().filter(QStringLiteral("OnDigitReceived")), QStringList{});
+        }
+    }
+
+    // Monitoring switched on while a placed call is still being dialled starts again when the
+    // call connects (media-mode monitoring already when it proceeds), and the gathering that
+    // runs then is the one that ends with the caller's digits.
+    void restartWhenConnected() {
+        Trace trace;
+        TetLine line;
+        trace.Attach(line);
+        QStringList gathered;
+        line.OnDigitsGathered = [&](TetSharedControl*, int32_t, const QString& digits,
+                                    uint32_t termination, int32_t) {
+            gathered << QStringLiteral("%1 %2").arg(digits).arg(termination);
+        };
+        OpenDevice(line);
+        TetCall& call = *line.Call();
+        call.MonitorSilence()->setDuration(3000);
+        call.MonitorMediaModes()->setMediaModes(LINEMEDIAMODE_AUTOMATEDVOICE);
+        bool switched = false;
+        line.OnDialing = [&](TetSharedControl*, int32_t) {
+            if (switched)
+                return;
+            switched = true;
+            call.GatherDigits()->setActive(true);
+            call.MonitorDigits()->setActive(true);
+            call.MonitorSilence()->setActive(true);
+            call.MonitorMediaModes()->setActive(true);
+        };
+        call.setPhoneNumber(QStringLiteral("0301234567"));
+        QVERIFY(call.Dial());
+        QVERIFY(WaitFor([&] { return trace.Events().contains(QStringLiteral("OnConnected A")); }));
+        calltest::Settle(50);
+        QVERIFY(switched);
+        QCOMPARE(line.Error()->Number(), 0);
+        QVERIFY(call.GatherDigits()->Active());
+        QVERIFY(call.MonitorDigits()->Active());
+        QVERIFY(call.MonitorSilence()->Active());
+        QVERIFY(call.MonitorMediaModes()->Active());
+
+        static const QRegularExpression watched(
+            QStringLiteral("^(OnDialing|OnProceeding|OnConnected|Call\\.(GatherDigits|Monitor\\w+)"
+                           "\\.Active|OnDigitsGathered)"));
+        QCOMPARE(trace.Log().filter(watched),
+                 (QStringList{QStringLiteral("OnDialing [A]"),
+                              QStringLiteral("Call.GatherDigits.Active := True"),
+                              QStringLiteral("Call.MonitorDigits.Active := True"),
+                              QStringLiteral("Call.MonitorSilence.Active := True"),
+                              QStringLiteral("Call.MonitorMediaModes.Active := True"),
+                              QStringLiteral("OnProceeding [A]"),
+                              QStringLiteral("Call.MonitorMediaModes.Active := True"),
+                              QStringLiteral("OnConnected [A]"),
+                              QStringLiteral("Call.GatherDigits.Active := True"),
+                              QStringLiteral("Call.MonitorDigits.Active := True"),
+                              QStringLiteral("Call.MonitorSilence.Active := True")}));
+
+        // The far end keys in its choice on the connected call.
+        QVERIFY(tapisim::injectDigits(OfficePhone, call.ID(), QStringLiteral("7#")));
+        QVERIFY(WaitFor([&] { return !gathered.isEmpty(); }));
+        QCOMPARE(gathered, QStringList{QStringLiteral("7# %1").arg(LINEGATHERTERM_TERMDIGIT)});
+        QVERIFY(!call.GatherDigits()->Active());
+        QVERIFY(trace.Events().contains(QStringLiteral("OnDigitReceived A 7")));
     }
 
     void silenceNeedsDuration() {
