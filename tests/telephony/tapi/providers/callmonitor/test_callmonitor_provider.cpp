@@ -6,6 +6,13 @@
 
 #include "telephony/tapi/providers/modem/telephony_config.h"
 
+#include <optional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 using namespace routertest;
 using tapitest::messages;
 using tapitest::statesOf;
@@ -74,6 +81,30 @@ struct Open {
         waitUntil([&] { return rig.router->clients() == 1; }, 5000);
     }
 };
+
+struct KeepAlive {
+    int on = -1, idle = -1, interval = -1, count = -1;
+};
+
+// The keep-alive options of this process's connection to the router on that port, read from the
+// socket itself: the descriptor whose peer is 127.0.0.1:port. Empty when there is none.
+std::optional<KeepAlive> keepAliveTowards(quint16 port) {
+    for (int fd = 0; fd < 4096; ++fd) {
+        sockaddr_in peer{};
+        socklen_t size = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
+            peer.sin_family != AF_INET || ntohs(peer.sin_port) != port)
+            continue;
+        KeepAlive k;
+        socklen_t n = sizeof(int);
+        ::getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &k.on, &n);
+        ::getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &k.idle, &n);
+        ::getsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &k.interval, &n);
+        ::getsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &k.count, &n);
+        return k;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -260,6 +291,29 @@ private Q_SLOTS:
         QVERIFY(waitUntil([] { return newCalls().size() == 2; }));
         QCOMPARE(partiesOf(newCalls().back()).caller, std::string("0622222222"));
         QCOMPARE(statesOf(first).back(), DWORD{LINECALLSTATE_IDLE});
+    }
+
+    // A router that vanishes without closing the connection says nothing, as a router without
+    // calls does, so only TCP can tell: the connection probes after 20 s of quiet, every 10 s,
+    // and gives up after three unanswered probes: 50 s, within the minute. Waiting that long has
+    // no place in a test; the options are read back from the socket, also after a reconnection.
+    void keepAliveNoticesAVanishedRouter() {
+        Rig rig;
+        Open open(rig);
+        QVERIFY(open.line);
+        for (int connection = 1; connection <= 2; ++connection) {
+            QVERIFY(waitUntil([&] { return keepAliveTowards(rig.router->port()).has_value(); }));
+            const KeepAlive k = *keepAliveTowards(rig.router->port());
+            QCOMPARE(k.on, 1);
+            QCOMPARE(k.idle, 20);
+            QCOMPARE(k.interval, 10);
+            QCOMPARE(k.count, 3);
+            QVERIFY(k.idle + k.interval * k.count < 60);
+            if (connection == 1) {
+                rig.router->drop();
+                QVERIFY(waitUntil([&] { return rig.router->connectionsAccepted() == 2; }, 10000));
+            }
+        }
     }
 
     // A router that is there but says nothing for a while keeps its connection.
