@@ -1,7 +1,9 @@
 // The end-to-end path of a router call, in one process: from a RING line written by the fake
 // router to the row in the window's log model, through the socket, the call monitor provider,
 // the telephony layer, the line component and the window's caller-ID handler. 1,000 calls; the
-// 50th and 99th percentile and the worst are given as counters.
+// 50th and 99th percentile and the worst are given as counters, of the wall time and of this
+// thread's processor time over the same stretch. On a loaded machine the slow calls are the ones
+// that waited for a processor: their wall time is many times their processor time.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 #include "app/core/call_log_model.h"
@@ -24,6 +27,18 @@ using routertest::FakeRouter;
 QTemporaryDir& tempDir() {
     static QTemporaryDir dir;
     return dir;
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The q-quantile of sorted values.
+double quantile(const std::vector<double>& sorted, double q) {
+    return sorted[std::min(sorted.size() - 1,
+                           static_cast<std::size_t>(q * static_cast<double>(sorted.size())))];
 }
 
 void runFor(int ms) {
@@ -54,11 +69,13 @@ void BM_RingLineToLogRow(benchmark::State& state) {
     runFor(1000);
 
     std::vector<double> samples;
+    std::vector<double> cpuSamples;
     int n = 0;
     for (auto _ : state) {
         const int rows = form->logModel()->rowCount();
         const QByteArray number = "06" + QByteArray::number(10000000 + n);
         QElapsedTimer clock;
+        const double cpuStart = threadCpuMs();
         router.send(routertest::RingLine(n % 4, number));
         clock.start();
         while (form->logModel()->rowCount() == rows && clock.elapsed() < 5000)
@@ -66,6 +83,7 @@ void BM_RingLineToLogRow(benchmark::State& state) {
         const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);
         samples.push_back(ms);
+        cpuSamples.push_back(threadCpuMs() - cpuStart);
         if (form->logModel()->rowCount() == rows) {
             state.SkipWithError("no row");
             break;
@@ -76,14 +94,13 @@ void BM_RingLineToLogRow(benchmark::State& state) {
     }
     if (!samples.empty()) {
         std::sort(samples.begin(), samples.end());
-        const auto at = [&](double q) {
-            return samples[std::min(
-                samples.size() - 1,
-                static_cast<std::size_t>(q * static_cast<double>(samples.size())))];
-        };
-        state.counters["p50_ms"] = at(0.50);
-        state.counters["p99_ms"] = at(0.99);
+        std::sort(cpuSamples.begin(), cpuSamples.end());
+        state.counters["p50_ms"] = quantile(samples, 0.50);
+        state.counters["p99_ms"] = quantile(samples, 0.99);
         state.counters["worst_ms"] = samples.back();
+        state.counters["cpu_p50_ms"] = quantile(cpuSamples, 0.50);
+        state.counters["cpu_p99_ms"] = quantile(cpuSamples, 0.99);
+        state.counters["cpu_worst_ms"] = cpuSamples.back();
     }
     form.reset();
 }
