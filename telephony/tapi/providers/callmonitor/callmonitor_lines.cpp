@@ -12,20 +12,24 @@ namespace {
 
 constexpr std::size_t MaxFields = 8;
 
-// A field of the line. Trivial on purpose: the fields stay uninitialised until the split writes
-// them, as zeroing eight views per line cost more than the split itself.
-struct Field {
-    const char* data;
-    std::size_t size;
-    operator std::string_view() const { return {data, size}; }
+// The fields of a line, kept as the offsets where each ends (at its ";" or the line's end): one
+// small store per field while splitting. Left uninitialised until the split writes them, as
+// zeroing them per line cost more than the split itself. Room for a whole block of ";" beyond
+// the fields an event has, so the split checks the count once per block.
+struct Fields {
+    const char* line;
+    std::array<std::uint32_t, MaxFields + 16> end;
+
+    std::string_view operator[](std::size_t i) const {
+        const std::uint32_t from = i == 0 ? 0 : end[i - 1] + 1;
+        return {line + from, end[i] - from};
+    }
 };
-// Room for a whole block of ";" beyond the fields an event has, so the split checks the count
-// once per block instead of once per field.
-using Fields = std::array<Field, MaxFields + 16>;
 
 // Splits at ";"; a final empty field (the line's closing ";") does not count. Answers the number
 // of fields, or MaxFields + 1 when there are more than any event has.
 std::size_t splitFields(std::string_view line, Fields& fields) {
+    fields.line = line.data();
     std::size_t n = 0;
     std::size_t start = 0;
     while (true) {
@@ -36,13 +40,13 @@ std::size_t splitFields(std::string_view line, Fields& fields) {
             if (!field.empty()) {
                 if (n == MaxFields)
                     return MaxFields + 1;
-                fields[n++] = Field{field.data(), field.size()};
+                fields.end[n++] = static_cast<std::uint32_t>(line.size());
             }
             return n;
         }
         if (n == MaxFields)
             return MaxFields + 1;
-        fields[n++] = Field{field.data(), field.size()};
+        fields.end[n++] = static_cast<std::uint32_t>(semi);
         start = semi + 1;
     }
 }
@@ -57,8 +61,8 @@ std::size_t splitPrintableFields(std::string_view line, Fields& fields, bool& pr
     const __m128i semicolon = _mm_set1_epi8(';');
     const __m128i belowBlank = _mm_set1_epi8(0x1f);
     const __m128i del = _mm_set1_epi8(0x7f);
+    fields.line = p;
     std::size_t n = 0;
-    std::size_t start = 0;
     unsigned plain = 0xffff;
     // `seen`: leading bytes of the block that an earlier block covered already.
     const auto block = [&](std::size_t at, unsigned seen) {
@@ -72,8 +76,7 @@ std::size_t splitPrintableFields(std::string_view line, Fields& fields, bool& pr
         while (semis != 0) {
             const std::size_t at2 = at + static_cast<std::size_t>(__builtin_ctz(semis));
             semis &= semis - 1;
-            fields[n++] = Field{p + start, at2 - start};
-            start = at2 + 1;
+            fields.end[n++] = static_cast<std::uint32_t>(at2);
         }
         return n <= MaxFields;
     };
@@ -83,10 +86,11 @@ std::size_t splitPrintableFields(std::string_view line, Fields& fields, bool& pr
             return MaxFields + 1;
     if (at < size && !block(size - 16, static_cast<unsigned>(16 - (size - at))))
         return MaxFields + 1;
-    if (start < size) {
+    // The last field, unless the line ends with its closing ";".
+    if (n == 0 || fields.end[n - 1] + 1 < size) {
         if (n == MaxFields)
             return MaxFields + 1;
-        fields[n++] = Field{p + start, size - start};
+        fields.end[n++] = static_cast<std::uint32_t>(size);
     }
     printable = plain == 0xffff;
     return n;
