@@ -753,8 +753,8 @@ ScenarioDevice device(Node& n, DWORD index) {
               Operation::MonitorTones, Operation::GenerateTone})
             info.unavailable[static_cast<int>(op)] = true;
     }
-    info.monitorDigitModes = n.flags(QStringLiteral("digitModes"), digitModes(),
-                                     info.monitorDigitModes);
+    info.monitorDigitModes =
+        n.flags(QStringLiteral("digitModes"), digitModes(), info.monitorDigitModes);
     d.callStepMs = n.integer(QStringLiteral("callStepMs"), 0, 0, 600000);
     d.dialTone = n.boolean(QStringLiteral("dialTone"), true);
     const QString outgoing = n.text(QStringLiteral("outgoingResult"), QStringLiteral("connected"));
