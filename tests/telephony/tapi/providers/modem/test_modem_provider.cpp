@@ -144,8 +144,7 @@ private Q_SLOTS:
             << "ACME" << both;
         QTest::newRow("CR only, odd spacing, garbage around")
             << QByteArray("\x01\xff\x80junk line\r  NMBR   =  0201234567  \r\x7f\x02\rDATE= 1212\r"
-                          "\r\r\rNAME =Piet\r",
-                          70)
+                          "\r\r\rNAME =Piet\r")
             << QByteArray() << "0201234567"
             << "Piet" << both;
         QTest::newRow("withheld") << CallerIdBlock({{"NMBR", "P"}, {"NAME", "P"}}) << QByteArray()
