@@ -59,6 +59,7 @@ bool Broker::start(quint16 port) {
     conf +=
         "log_dest file " + QFile::encodeName(m_dir.filePath(QStringLiteral("broker.log"))) + "\n";
     conf += "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n";
+    conf += "log_type subscribe\n"; // subscriptions show in the log, for waiting on them
     conf += "connection_messages true\n";
     if (m_options.user.isEmpty()) {
         conf += "allow_anonymous true\n";
