@@ -21,7 +21,7 @@
 #include <QTcpServer>
 #include <QTimer>
 
-#include "app/window/page_fetcher.h"
+#include "app/station/page_fetcher.h"
 
 class TestMainWindowPoll : public QObject {
     Q_OBJECT
