@@ -4,10 +4,11 @@
 
 #include "app/window/desktop_integration.h"
 
-#include "app/window/dialog_service.h"
+#include "app/mqtt/mqtt_bridge.h"
 #include "app/station/page_fetcher.h"
 #include "app/station/sample_pages.h"
 #include "app/station/tapi_record.h"
+#include "app/window/dialog_service.h"
 
 #include "app/core/call_log_model.h"
 #include "app/core/data_folder.h"
@@ -99,6 +100,7 @@ void TForm1::FormCreate() {
 
     // Started after loading, so the loaded log is not written back at once.
     startLogAutosave();
+    startMqtt();
 
     etLine1->setEnabled(true); // whether or not the TAPI source is switched on
     if (Tapi.Connect)
@@ -130,6 +132,9 @@ void TForm1::FormDestroy() {
     m_closing = true;
     Timer1->stop();
     m_tapiRetry->stop();
+    // Calls still waiting for the broker go out now, for a moment at most.
+    if (m_mqtt)
+        m_mqtt->finish();
     // Each file is saved on its own, so one failure does not cost the others.
     QStringList failures;
     QString error;
@@ -269,7 +274,8 @@ bool TForm1::SaveSettings(QString* error) {
     settings.poswidth = kept(width(), m_appliedGeometry.width(), m_storedGeometry.width());
     settings.posheight = kept(height(), m_appliedGeometry.height(), m_storedGeometry.height());
     return settings.save(settingsFilePath(), error) && SaveOptions(error) &&
-           (!m_desktop || m_desktop->saveOptions(settingsFilePath(), error));
+           (!m_desktop || m_desktop->saveOptions(settingsFilePath(), error)) &&
+           SaveMqttSettings(error);
 }
 
 void TForm1::RzEdit1Exit() {

@@ -27,6 +27,9 @@ class CallLogModel;
 class DesktopIntegration;
 class DialogService;
 class LogAutosave;
+class MqttBridge;
+class MqttOptionsBox;
+struct MqttSettings;
 class PageFetcher;
 class PhonebookModel;
 class QCheckBox;
@@ -79,8 +82,11 @@ public:
     void setSamplesFolder(const QString& folder) { m_samplesFolder = folder; }
 
     // The row steps shared by the call sources: append, select, show the name, restore the
-    // window. Returns the new row.
-    int addLogRow(const LogRow& row);
+    // window. Returns the new row. A row with a source ("phone", "tapi") is this program's own
+    // call and is published over MQTT; a row without one came from another station.
+    int addLogRow(const LogRow& row, const QString& source = QString());
+    // The MQTT bridge while [MQTT] names a host, else null.
+    MqttBridge* mqtt() const { return m_mqtt.get(); }
     // Restores the window from the minimised state and brings it to the front.
     void bringToFront();
 
@@ -298,6 +304,15 @@ private:
     QLabel* RzStatusPane2 = nullptr;
     QLabel* RzVersionInfoStatus1 = nullptr;
     QLabel* FileStatusPane = nullptr;
+    QLabel* MqttStatusPane = nullptr; // shown while MQTT is on
+
+    // MQTT (main_window_mqtt.cpp): the "MQTT" group and the bridge it configures.
+    void startMqtt();
+    void applyMqttSettings(const MqttSettings& settings);
+    bool SaveMqttSettings(QString* error);
+    MqttOptionsBox* m_mqttBox = nullptr;
+    std::unique_ptr<MqttBridge> m_mqtt;
+    void publishLoggedCall(const LogRow& row, const QString& source);
 
     DesktopIntegration* m_desktop = nullptr;
 

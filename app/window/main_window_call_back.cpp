@@ -12,7 +12,7 @@ void TForm1::SetupCallBack() {
         [this](const LogRow& row, uint32_t call) {
             // The line may have reported the placed call already.
             if (m_outgoingRows.claim(call))
-                addLogRow(row);
+                addLogRow(row, QStringLiteral("tapi"));
         },
         this);
 }

@@ -30,10 +30,10 @@ void TForm1::TrackCalls() {
         m_state, phoneType(), enabledLines(), descriptions, QDateTime::currentDateTime(),
         [this](const QString& number) { return LookupName(number); });
     for (const LogRow& row : rows)
-        addLogRow(row);
+        addLogRow(row, QStringLiteral("phone"));
 }
 
-int TForm1::addLogRow(const LogRow& row) {
+int TForm1::addLogRow(const LogRow& row, const QString& source) {
     LogRow filled = row;
     if (filled.name.isEmpty()) {
         if (std::optional<QString> name = LookupName(filled.number))
@@ -46,6 +46,8 @@ int TForm1::addLogRow(const LogRow& row) {
     m_searchKeptRow = at;
     selectLogRow(at);
     bringToFront();
+    if (!source.isEmpty())
+        publishLoggedCall(filled, source);
     Q_EMIT logRowAdded(at);
     return at;
 }

@@ -4,9 +4,9 @@
 
 #include "app/window/main_window.h"
 
+#include "app/station/tapi_record.h"
 #include "app/window/dialog_service.h"
 #include "app/window/line_selection_dialog.h"
-#include "app/station/tapi_record.h"
 
 #include "app/core/caller_id_row.h"
 
@@ -331,7 +331,7 @@ void TForm1::etLine1CallerID(TetSharedControl*, int32_t CallHandle) {
 
     const CallerIdOutcome outcome = CallerIdRow(reading, QDateTime::currentDateTime());
     RzStatusPane1->setText(outcome.status);
-    addLogRow(outcome.row);
+    addLogRow(outcome.row, QStringLiteral("tapi"));
 }
 
 void TForm1::etLine1Offering(TetSharedControl* sender, int32_t callHandle) {
@@ -365,7 +365,7 @@ void TForm1::etLine1Outgoing(TetSharedControl*, int32_t callHandle) {
     if (const auto row =
             m_outgoingRows.rowFor(handle, record->Origin == LINECALLORIGIN_OUTBOUND,
                                   record->Party(1).Number, QDateTime::currentDateTime()))
-        addLogRow(*row);
+        addLogRow(*row, QStringLiteral("tapi"));
 }
 
 void TForm1::etLine1Disconnected(TetSharedControl*, int32_t) {
