@@ -91,6 +91,10 @@ int RunHeadless(int argc, char* argv[]) {
     });
     // Calls of other stations over MQTT are printed like the station's own, from "mqtt".
     StationMqtt mqtt(*station);
+    QObject::connect(&mqtt, &StationMqtt::statusChanged, &app, [](const QString& text) {
+        if (!text.isEmpty())
+            printLine(stderr, QStringLiteral("VORBEL: ") + text);
+    });
     QObject::connect(&mqtt, &StationMqtt::callReceived, &app, [](const LogRow& row) {
         printLine(stdout, HeadlessCallLine(row, QStringLiteral("mqtt")));
     });

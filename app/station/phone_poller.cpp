@@ -18,7 +18,7 @@ PhonePoller::PhonePoller(CallStation& station)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);
-    // The interval counts from the end of one poll to the start of the next.
+    // A coarse timer may fire up to 5% early or late; the interval counts from the end of a poll.
     Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &PhonePoller::Timer1Timer);
     m_fetcher = new PageFetcher(this);

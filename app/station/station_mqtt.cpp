@@ -29,14 +29,15 @@ void StationMqtt::apply(const MqttSettings& settings) {
     m_bridge.reset();
     connectBridge();
     if (!m_settings.enabled())
-        Q_EMIT m_station.statusText(QString());
+        Q_EMIT statusChanged(QString());
 }
 
 void StationMqtt::connectBridge() {
+    Q_EMIT enabledChanged(m_settings.enabled());
     if (!m_settings.enabled())
         return;
     m_bridge = std::make_unique<MqttBridge>(m_settings, m_tuning);
-    connect(m_bridge.get(), &MqttBridge::statusChanged, &m_station, &CallStation::statusText);
+    connect(m_bridge.get(), &MqttBridge::statusChanged, this, &StationMqtt::statusChanged);
     connect(m_bridge.get(), &MqttBridge::callReceived, this, [this](const LogRow& row) {
         m_station.addReceivedCall(row);
         Q_EMIT callReceived(row);

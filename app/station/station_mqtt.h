@@ -2,9 +2,9 @@
 
 // The station's calls on an MQTT broker: every row the station logs itself is published, the
 // calls of other stations (when receiving is on) are added to its log like its own, and the
-// bridge's status texts ("MQTT: verbonden" / "MQTT: geen verbinding") become the station's
-// status texts. The settings are the [MQTT] section of the station's config.cfg. The window
-// and the headless program both make one beside their station.
+// bridge's status texts ("MQTT: verbonden" / "MQTT: geen verbinding") are told as statusChanged.
+// The settings are the [MQTT] section of the station's config.cfg. The window and the headless
+// program both make one beside their station.
 
 #include "app/mqtt/mqtt_bridge.h"
 #include "app/mqtt/mqtt_settings.h"
@@ -38,6 +38,10 @@ public:
 Q_SIGNALS:
     // A call of another station was added to the log.
     void callReceived(const LogRow& row);
+    // "MQTT: verbonden", "MQTT: geen verbinding" (with the reason of a refusal); empty when off.
+    void statusChanged(const QString& text);
+    // MQTT switched on (a host set) or off.
+    void enabledChanged(bool on);
 
 private:
     void connectBridge();

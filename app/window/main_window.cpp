@@ -4,21 +4,19 @@
 
 #include "app/window/desktop_integration.h"
 
-#include "app/mqtt/mqtt_bridge.h"
-#include "app/station/page_fetcher.h"
-#include "app/station/sample_pages.h"
-#include "app/station/tapi_record.h"
 #include "app/window/dialog_service.h"
+
+#include "app/station/call_station.h"
+#include "app/station/phone_poller.h"
+#include "app/station/station_mqtt.h"
+#include "app/station/tapi_record.h"
+#include "app/station/tapi_source.h"
 
 #include "app/core/call_log_model.h"
 #include "app/core/data_folder.h"
-#include "app/core/handig.h"
-#include "app/core/log_autosave.h"
 #include "app/core/phone_address.h"
 #include "app/core/phonebook_model.h"
 #include "app/core/settings.h"
-
-#include "telephony/line/line.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -42,17 +40,38 @@ TForm1::TForm1(std::shared_ptr<DialogService> dialogs, std::optional<QStringList
     : QMainWindow(parent),
       m_dialogs(dialogs ? std::move(dialogs) : std::make_shared<WidgetDialogService>()),
       m_args(args ? *args : QCoreApplication::arguments().mid(1)) {
-    m_testMode = ParamPresent(u"test", m_args);
-    m_replayMode = !m_args.isEmpty() && m_args.constFirst() == QStringLiteral("moi");
-    m_samplesFolder = SamplePages::folder();
-
-    m_log = new CallLogModel(this);
-    m_phonebook = new PhonebookModel(this);
-    m_fetcher = new PageFetcher(this);
+    m_station = new CallStation(m_dialogs, m_args, QString(), this);
+    m_station->setDialogParent(this);
+    m_log = m_station->logModel();
+    m_phonebook = m_station->phonebookModel();
+    Timer1 = m_station->poller()->timer();
 
     buildLayout();
     connectHandlers();
+    connectStation();
     SetupTapiSource();
+    // The controls' values over the stored settings: what the station polls and saves with.
+    m_station->setSettingsEditor([this](Settings& settings, Options& options) {
+        settings.URL = RzEdit1->text();
+        settings.INTERVAL = RzSpinEdit1->value();
+        settings.Phonebook = RzButtonEdit1->text();
+        settings.Active = RzCheckBox1->isChecked();
+        settings.TypeTel = RzComboBox1->currentIndex();
+        settings.Lijnen = RzComboBox2->currentIndex();
+        for (std::size_t i = 0; i < 8; ++i) {
+            settings.lijn.at(i) = m_lineBoxes.at(i)->isChecked();
+            settings.lijnomschr.at(i) = m_lineEdits.at(i)->text();
+        }
+        // What the user did not change goes back as it was read.
+        const auto kept = [](int now, int applied, int stored) {
+            return now == applied ? stored : now;
+        };
+        settings.posleft = kept(x(), m_appliedGeometry.x(), m_storedGeometry.x());
+        settings.postop = kept(y(), m_appliedGeometry.y(), m_storedGeometry.y());
+        settings.poswidth = kept(width(), m_appliedGeometry.width(), m_storedGeometry.width());
+        settings.posheight = kept(height(), m_appliedGeometry.height(), m_storedGeometry.height());
+        options = currentOptions();
+    });
     SetupCallBack();
     FormCreate();
     m_desktop = new DesktopIntegration(*this);
@@ -60,15 +79,16 @@ TForm1::TForm1(std::shared_ptr<DialogService> dialogs, std::optional<QStringList
 
 TForm1::~TForm1() {
     FormDestroy();
-    etLine1.reset(); // closes the line and ends the session while the window is still whole
+    // Closes the line and ends the session while the window is still whole.
+    m_station->tapi()->shutDown();
 }
 
 void TForm1::setDialogService(std::shared_ptr<DialogService> dialogs) {
     m_dialogs = dialogs ? std::move(dialogs) : std::make_shared<WidgetDialogService>();
+    m_station->setDialogService(m_dialogs);
 }
 
 void TForm1::connectHandlers() {
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(RzPageControl1, &QTabWidget::currentChanged, this, &TForm1::RzPageControl1Change);
     connect(RzComboBox2, &QComboBox::currentIndexChanged, this, &TForm1::RzComboBox2Change);
     connect(RzToolButton1, &QToolButton::clicked, this, &TForm1::RzToolButton1Click);
@@ -83,32 +103,24 @@ void TForm1::connectHandlers() {
 }
 
 void TForm1::FormCreate() {
-    m_log->reset();
-    Tapi = TTApi{};
-    m_state.clear();
-    PollCount = 0;
+    // Empties the log, the TAPI record and the line states and reads config.cfg.
+    m_station->loadSettings();
     {
         // Choosing the first tab here is no tab change.
         const QSignalBlocker blocker(RzPageControl1);
         RzPageControl1->setCurrentWidget(TabSheet1);
     }
-    LoadSettings();
-    LoadPhonebook(); // a missing or unreadable phonebook leaves its 10 empty rows
-    LoadLog();       // a missing or unreadable log leaves the header row only
+    showSettings();
+    m_station->loadFiles(); // the phonebook of "Tel. lijst:" and the log
     RzCheckBox10->setChecked(Tapi.Connect);
     Label9->setText(Tapi.DeviceName.isEmpty() ? QStringLiteral("<select>") : Tapi.DeviceName);
-
-    // Started after loading, so the loaded log is not written back at once.
-    startLogAutosave();
+    // The log autosave, and the TAPI line when its source is switched on.
+    m_station->startSources();
     startMqtt();
-
-    etLine1->setEnabled(true); // whether or not the TAPI source is switched on
-    if (Tapi.Connect)
-        OpenTapiDevice();
 }
 
 void TForm1::FormShow() {
-    RzTabbedListBox1->setVisible(m_testMode);
+    RzTabbedListBox1->setVisible(isTestMode());
     RzComboBox2Change();
     if (RzCheckBox1->isChecked() && !m_closing)
         Timer1->start();
@@ -119,10 +131,8 @@ void TForm1::FormShow() {
 
 void TForm1::FormClose() {
     m_closing = true;
-    Timer1->stop();
-    m_tapiRetry->stop();
-    // A poll still waiting for the phone is abandoned; its tick ends without arming the timer.
-    m_fetcher->abort();
+    // Polling and the line's retries stop; a poll still waiting for the phone is abandoned.
+    m_station->stop();
 }
 
 void TForm1::FormDestroy() {
@@ -130,23 +140,15 @@ void TForm1::FormDestroy() {
         return;
     m_destroyed = true;
     m_closing = true;
-    Timer1->stop();
-    m_tapiRetry->stop();
+    // Each file is saved on its own, so one failure does not cost the others; the desk
+    // options go into config.cfg with the settings.
     // Calls still waiting for the broker go out now, for a moment at most.
-    if (m_mqtt)
-        m_mqtt->finish();
-    // Each file is saved on its own, so one failure does not cost the others.
-    QStringList failures;
-    QString error;
-    if (!SaveSettings(&error))
-        failures << QStringLiteral("settings not saved (%1): %2").arg(settingsFilePath(), error);
-    if (!SaveLog(&error))
-        failures << QStringLiteral("call log not saved (%1): %2").arg(logFilePath(), error);
-    // An empty path means no phonebook to write.
-    if (!RzButtonEdit1->text().isEmpty() && !SavePhonebook(&error))
-        failures
-            << QStringLiteral("phonebook not saved (%1): %2").arg(RzButtonEdit1->text(), error);
-    reportUnsavedFiles(failures);
+    if (m_stationMqtt)
+        m_stationMqtt->finish();
+    reportUnsavedFiles(m_station->saveFiles([this](QString* error) {
+        return (!m_desktop || m_desktop->saveOptions(m_station->settingsFile(), error)) &&
+               SaveMqttSettings(error);
+    }));
 }
 
 void TForm1::changeEvent(QEvent* event) {
@@ -218,13 +220,13 @@ void TForm1::bringToFront() {
 }
 
 void TForm1::LoadSettings() {
-    Settings settings;
-    settings.tapi = Tapi; // the TAPI keys default to what the record holds
-    QString error;
-    if (!settings.load(settingsFilePath(), &error))
-        qWarning("VORBEL: settings not read: %s", qUtf8Printable(error));
+    m_station->LoadSettings();
+    showSettings();
+}
 
-    RzEdit1->setText(PhoneAddress::clean(settings.URL));
+void TForm1::showSettings() {
+    const Settings& settings = m_station->storedSettings();
+    RzEdit1->setText(settings.URL);
     RzSpinEdit1->setValue(settings.INTERVAL);
     RzButtonEdit1->setText(settings.Phonebook);
     m_phonebookPath = settings.Phonebook;
@@ -243,37 +245,16 @@ void TForm1::LoadSettings() {
         m_lineBoxes.at(i)->setChecked(settings.lijn.at(i));
         m_lineEdits.at(i)->setText(settings.lijnomschr.at(i));
     }
-    Tapi = settings.tapi;
     move(settings.posleft, settings.postop);
     resize(settings.poswidth, settings.posheight);
     m_storedGeometry =
         QRect(settings.posleft, settings.postop, settings.poswidth, settings.posheight);
     m_appliedGeometry = QRect(x(), y(), width(), height());
-    LoadOptions();
+    showOptions(m_station->storedOptions());
 }
 
 bool TForm1::SaveSettings(QString* error) {
-    Settings settings;
-    settings.URL = RzEdit1->text();
-    settings.INTERVAL = RzSpinEdit1->value();
-    settings.Phonebook = RzButtonEdit1->text();
-    settings.Active = RzCheckBox1->isChecked();
-    settings.TypeTel = RzComboBox1->currentIndex();
-    settings.Lijnen = RzComboBox2->currentIndex();
-    for (std::size_t i = 0; i < 8; ++i) {
-        settings.lijn.at(i) = m_lineBoxes.at(i)->isChecked();
-        settings.lijnomschr.at(i) = m_lineEdits.at(i)->text();
-    }
-    settings.tapi = Tapi;
-    // What the user did not change goes back as it was read.
-    const auto kept = [](int now, int applied, int stored) {
-        return now == applied ? stored : now;
-    };
-    settings.posleft = kept(x(), m_appliedGeometry.x(), m_storedGeometry.x());
-    settings.postop = kept(y(), m_appliedGeometry.y(), m_storedGeometry.y());
-    settings.poswidth = kept(width(), m_appliedGeometry.width(), m_storedGeometry.width());
-    settings.posheight = kept(height(), m_appliedGeometry.height(), m_storedGeometry.height());
-    return settings.save(settingsFilePath(), error) && SaveOptions(error) &&
+    return m_station->SaveSettings(error) &&
            (!m_desktop || m_desktop->saveOptions(settingsFilePath(), error)) &&
            SaveMqttSettings(error);
 }

@@ -1,22 +1,23 @@
 #pragma once
 
 // The program's single window: toolbar, the tabs "Log", "Telefoonlijst", "Opties" and "Help",
-// the poll trace list and the status bar. It owns the poll timer, the page fetcher, the call log
-// and the phonebook, and writes config.cfg, log2.csv and the phonebook when it is destroyed.
+// the poll trace list and the status bar. A view on its call station, which polls the phone,
+// watches the TAPI line and keeps the log and the phonebook; the window's controls are where
+// the settings are edited, and its handlers keep their names as thin steps into the station.
+// When destroyed it has the station write config.cfg, log2.csv and the phonebook.
 // Every widget's objectName is its declared name, so tests and tools can find it.
 
 #include "app/core/call_tracker.h"
 #include "app/core/line_state_table.h"
 #include "app/core/options.h"
-#include "app/core/outgoing_call_rows.h"
 #include "app/core/poll_backoff.h"
-#include "app/core/retry_schedule.h"
 
 #include <QMainWindow>
 #include <QRect>
 #include <QStringList>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,14 +25,18 @@
 
 class CallLogFilter;
 class CallLogModel;
+class CallStation;
 class DesktopIntegration;
 class DialogService;
 class LogAutosave;
 class MqttBridge;
 class MqttOptionsBox;
+class StationMqtt;
 struct MqttSettings;
 class PageFetcher;
 class PhonebookModel;
+class PhonePoller;
+class RetrySchedule;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -48,6 +53,7 @@ class QToolBar;
 class QToolButton;
 class TFormDlgLineSelection;
 class CallBackMenus;
+class TapiSource;
 class TetLine;
 class TetSharedControl;
 
@@ -65,28 +71,29 @@ public:
 
     void setDialogService(std::shared_ptr<DialogService> dialogs);
 
+    // What the window shows: the station that logs the calls.
+    CallStation* station() const { return m_station; }
     CallLogModel* logModel() const { return m_log; }
     // The rows of the log the search field finds, as the log grid shows them.
     CallLogFilter* logFilter() const { return m_logFilter; }
     PhonebookModel* phonebookModel() const { return m_phonebook; }
-    PageFetcher* pageFetcher() const { return m_fetcher; }
-    const LineStateTable& lineState() const { return m_state; }
-    int pollCount() const { return PollCount; }
-    bool isPolling() const { return m_polling; }
-    bool isTestMode() const { return m_testMode; }
-    bool isReplayMode() const { return m_replayMode; }
+    PageFetcher* pageFetcher() const;
+    const LineStateTable& lineState() const;
+    int pollCount() const;
+    bool isPolling() const;
+    bool isTestMode() const;
+    bool isReplayMode() const;
     // Where the replay mode reads its sample pages.
-    QString samplesFolder() const { return m_samplesFolder; }
+    QString samplesFolder() const;
     // Notifications, tray icon, program icon and the desk options.
     DesktopIntegration* desktop() const { return m_desktop; }
-    void setSamplesFolder(const QString& folder) { m_samplesFolder = folder; }
+    void setSamplesFolder(const QString& folder);
 
     // The row steps shared by the call sources: append, select, show the name, restore the
-    // window. Returns the new row. A row with a source ("phone", "tapi") is this program's own
-    // call and is published over MQTT; a row without one came from another station.
-    int addLogRow(const LogRow& row, const QString& source = QString());
+    // window. Returns the new row.
+    int addLogRow(const LogRow& row);
     // The MQTT bridge while [MQTT] names a host, else null.
-    MqttBridge* mqtt() const { return m_mqtt.get(); }
+    MqttBridge* mqtt() const;
     // Restores the window from the minimised state and brings it to the front.
     void bringToFront();
 
@@ -107,7 +114,7 @@ public:
     void RzCheckBox1Click();
     void PollPhone(int sampleNumber);
     // The pauses after failed polls while "Opnieuw proberen" is on; settable for tests.
-    PollBackoff& pollBackoff() { return m_pollBackoff; }
+    PollBackoff& pollBackoff();
 
     // Call log.
     void TrackCalls();
@@ -116,7 +123,7 @@ public:
     void UpdateLineColumn();
     // The log autosave: "FileStatusPane" and standard error tell when it fails and when the
     // log is saved again.
-    LogAutosave* logAutosave() const { return m_autosave; }
+    LogAutosave* logAutosave() const;
     void BtnDeleteClick();
 
     // Phonebook.
@@ -167,7 +174,7 @@ public:
     // One quiet attempt to open the saved device again (no message boxes).
     void RetryTapiDevice();
     // The schedule of those attempts; its intervals can be shortened for tests.
-    RetrySchedule* tapiRetry() const { return m_tapiRetry; }
+    RetrySchedule* tapiRetry() const;
 
 Q_SIGNALS:
     // After every tick of the poll timer, good or failed.
@@ -207,30 +214,25 @@ private:
     // Reads the phonebook at path into the grid, replacing it, unsorted; a failure is shown.
     void readChosenPhonebook(const QString& path);
     void connectHandlers();
-    // Creates etLine1 with its stored settings and connects the Tapi tab's controls.
+    // The station's poller, log and status into the controls.
+    void connectStation();
+    // The stored settings into the controls.
+    void showSettings();
+    void showOptions(const Options& options);
+    // Shows the TAPI source's status and connects the Tapi tab's controls.
     void SetupTapiSource();
-    // OpenTapiDevice's steps up to opening; true when the line is open.
-    bool OpenSavedTapiDevice(bool quiet);
-    // The words for why the line could not be opened, and the details behind them.
-    QString TapiTroubleWords() const;
-    QString TapiTroubleDetails() const;
-    // Shows what keeps the line from being watched and keeps trying; or that it is watched again.
-    void ShowTapiTrouble(const QString& words, const QString& details);
-    void TapiLineOpened(bool afterTrouble);
-    void StopTapiRecovery();
     // The call-back menus of the log and phonebook grids (main_window_call_back.cpp).
     void SetupCallBack();
 
-    std::array<bool, 8> enabledLines() const;
-    int phoneType() const;
     void appendTrace(const QStringList& lines);
-    // A failed poll with "Opnieuw proberen" on: polling goes on after the next back-off pause.
-    void schedulePollRetry(const QString& error);
+    void showPhoneStatus(const QString& text);
+    // A failed poll with "Opnieuw proberen" on: polling goes on after the back-off pause.
+    void schedulePollRetry(std::chrono::milliseconds delay, const QString& tip);
     void showPollRetryCountdown();
     // Re-arms the poll timer after a pause, unless closing has begun or a poll is waiting.
     void resumePolling();
-    // Starts the log autosave on the loaded log and shows its failures.
-    void startLogAutosave();
+    // A row is in the log: current in the grid, and announced.
+    void showAddedRow(int row);
     void showLogSaveFailure(const QString& error);
     void showLogSavedAgain();
     // The files that could not be written at the end of the run: standard error, and a
@@ -239,19 +241,11 @@ private:
 
     std::shared_ptr<DialogService> m_dialogs;
     QStringList m_args;
-    bool m_testMode = false;
-    bool m_replayMode = false;
-    QString m_samplesFolder;
+    CallStation* m_station = nullptr;
 
-    // Per-line state of the IP phone's lines and the replay sample counter.
-    LineStateTable m_state;
-    qint32 PollCount = 0;
-
-    bool m_polling = false;
     bool m_closing = false;
     bool m_destroyed = false;
     bool m_shown = false;
-    bool m_updateDialogOpen = false; // polling waits while the update dialog is open
 
     // The position and size as read from config.cfg and as the window took them: written back
     // unchanged unless the user moved or resized the window.
@@ -267,9 +261,8 @@ private:
     int m_searchKeptRow = -1;
     bool m_searching = false;
     PhonebookModel* m_phonebook = nullptr;
-    PageFetcher* m_fetcher = nullptr;
-    LogAutosave* m_autosave = nullptr;
 
+    // The station's poll timer.
     QTimer* Timer1 = nullptr;
     QToolBar* RzToolbar1 = nullptr;
     QToolButton* BtnDelete = nullptr;
@@ -306,19 +299,14 @@ private:
     QLabel* FileStatusPane = nullptr;
     QLabel* MqttStatusPane = nullptr; // shown while MQTT is on
 
-    // MQTT (main_window_mqtt.cpp): the "MQTT" group and the bridge it configures.
+    // MQTT (main_window_mqtt.cpp): the "MQTT" group and the station's calls on the broker.
     void startMqtt();
-    void applyMqttSettings(const MqttSettings& settings);
     bool SaveMqttSettings(QString* error);
     MqttOptionsBox* m_mqttBox = nullptr;
-    std::unique_ptr<MqttBridge> m_mqtt;
-    void publishLoggedCall(const LogRow& row, const QString& source);
+    std::unique_ptr<StationMqtt> m_stationMqtt;
 
     DesktopIntegration* m_desktop = nullptr;
 
-    PollBackoff m_pollBackoff;
-    // The pause before the next poll after a failure; unset while the phone answers.
-    std::optional<std::chrono::milliseconds> m_pollRetryDelay;
     QTimer* PollRetryCountdown = nullptr;
 
     // Controls of the "Opties" group.
@@ -331,11 +319,5 @@ private:
     QLineEdit* OptTelefoonWachtwoord = nullptr;
 
     std::function<int(TFormDlgLineSelection&)> m_lineSelectionRunner;
-    RetrySchedule* m_tapiRetry = nullptr;
-    // The line is open but its device reports no connection; LINEDEVSTATE_CONNECTED ends it.
-    bool m_tapiDeviceDown = false;
     CallBackMenus* m_callBack = nullptr;
-    OutgoingCallRows m_outgoingRows;
-    // Last, so it goes first when the window is destroyed: its events reach live controls only.
-    std::unique_ptr<TetLine> etLine1;
 };

@@ -102,11 +102,6 @@ void TForm1::buildLayout() {
     // Any saved size is taken as it is: the layout must not enlarge a small window.
     setMinimumSize(1, 1);
 
-    Timer1 = named(new QTimer(this), "Timer1");
-    Timer1->setInterval(500);
-    // A coarse timer may fire up to 5% early or late; the interval counts from the end of a poll.
-    Timer1->setTimerType(Qt::PreciseTimer);
-
     RzToolbar1 = named(new QToolBar(this), "RzToolbar1");
     RzToolbar1->setMovable(false);
     RzToolbar1->setFloatable(false);

@@ -1,15 +1,16 @@
-// The call log and the phonebook: tracking, the shared row steps, "Wis Log...", the phonebook
-// buttons and the loading and saving of both files.
+// The call log and the phonebook as the window shows them: the added row made current, "Wis
+// Log...", the phonebook buttons and choosing the phonebook's file; the station keeps both and
+// their files.
 
 #include "app/window/main_window.h"
 
 #include "app/window/dialog_service.h"
 
+#include "app/station/call_station.h"
+#include "app/station/phone_poller.h"
+
 #include "app/core/call_log_model.h"
-#include "app/core/data_folder.h"
-#include "app/core/log_autosave.h"
 #include "app/core/phonebook_model.h"
-#include "app/core/unreadable_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,33 +24,19 @@
 #include <QTimer>
 
 void TForm1::TrackCalls() {
-    std::array<QString, 8> descriptions;
-    for (std::size_t i = 0; i < descriptions.size(); ++i)
-        descriptions.at(i) = m_lineEdits.at(i)->text();
-    const std::vector<LogRow> rows = CallTracker::TrackCalls(
-        m_state, phoneType(), enabledLines(), descriptions, QDateTime::currentDateTime(),
-        [this](const QString& number) { return LookupName(number); });
-    for (const LogRow& row : rows)
-        addLogRow(row, QStringLiteral("phone"));
+    m_station->poller()->TrackCalls();
 }
 
-int TForm1::addLogRow(const LogRow& row, const QString& source) {
-    LogRow filled = row;
-    if (filled.name.isEmpty()) {
-        if (std::optional<QString> name = LookupName(filled.number))
-            filled.name = *name;
-        else if (currentOptions().lijnnaam)
-            filled.name = filled.lineName;
-    }
-    const int at = m_log->appendRow(filled);
+int TForm1::addLogRow(const LogRow& row) {
+    return m_station->addLogRow(row, row.line == QLatin1String("Tapi") ? QStringLiteral("tapi")
+                                                                       : QStringLiteral("phone"));
+}
+
+void TForm1::showAddedRow(int at) {
     // While a search hides the new row it is current again once the search is cleared.
     m_searchKeptRow = at;
     selectLogRow(at);
-    bringToFront();
-    if (!source.isEmpty())
-        publishLoggedCall(filled, source);
     Q_EMIT logRowAdded(at);
-    return at;
 }
 
 void TForm1::UpdateLineColumn() {
@@ -57,51 +44,36 @@ void TForm1::UpdateLineColumn() {
 }
 
 bool TForm1::LoadLog(QString* error) {
-    const QString path = logFilePath();
-    if (!QFileInfo::exists(path))
-        return true;
-    if (m_log->load(path, error))
-        return true;
-    // The autosave would overwrite it with this run's rows only.
-    setAsideUnreadableFile(path);
-    return false;
+    return m_station->LoadLog(error);
 }
 
 bool TForm1::SaveLog(QString* error) {
-    return m_log->save(logFilePath(), error);
+    return m_station->SaveLog(error);
 }
 
-void TForm1::startLogAutosave() {
-    m_autosave = new LogAutosave(m_log, logFilePath(), this);
-    connect(m_autosave, &LogAutosave::saveFailed, this, &TForm1::showLogSaveFailure);
-    connect(m_autosave, &LogAutosave::saved, this, &TForm1::showLogSavedAgain);
+LogAutosave* TForm1::logAutosave() const {
+    return m_station->logAutosave();
 }
 
 void TForm1::showLogSaveFailure(const QString& error) {
-    const QString text = QStringLiteral("Log not saved: ") + error;
-    // Standard error once per failure, not at every retry.
-    if (FileStatusPane->text() != text)
-        qWarning("VORBEL: call log not saved (%s): %s, trying again", qUtf8Printable(logFilePath()),
-                 qUtf8Printable(error));
-    FileStatusPane->setText(text);
-    FileStatusPane->setToolTip(logFilePath() + QLatin1Char('\n') + error);
+    // Standard error has it from the station, once per failure.
+    FileStatusPane->setText(QStringLiteral("Log not saved: ") + error);
+    FileStatusPane->setToolTip(m_station->logFile() + QLatin1Char('\n') + error);
     FileStatusPane->setVisible(true);
 }
 
 void TForm1::showLogSavedAgain() {
     if (FileStatusPane->text().isEmpty())
         return;
-    qInfo("VORBEL: call log saved again (%s)", qUtf8Printable(logFilePath()));
     FileStatusPane->clear();
     FileStatusPane->setToolTip({});
     FileStatusPane->setVisible(false);
 }
 
 void TForm1::reportUnsavedFiles(const QStringList& failures) {
+    // Standard error has them from the station.
     if (failures.isEmpty())
         return;
-    for (const QString& failure : failures)
-        qWarning("VORBEL: %s", qUtf8Printable(failure));
     m_dialogs->error(this, QStringLiteral("Error"),
                      QStringLiteral("These files could not be saved:\n") +
                          failures.join(QLatin1Char('\n')));
@@ -122,23 +94,15 @@ void TForm1::BtnDeleteClick() {
 }
 
 bool TForm1::LoadPhonebook(QString* error) {
-    const QString path = RzButtonEdit1->text();
-    if (m_phonebook->load(path, PhonebookModel::Sorting::ByNumber, error))
-        return true;
-    // Saving at the end would overwrite it with the empty grid.
-    setAsideUnreadableFile(path);
-    return false;
+    return m_station->LoadPhonebook(error);
 }
 
 bool TForm1::SavePhonebook(QString* error) {
-    return m_phonebook->save(RzButtonEdit1->text(), error);
+    return m_station->SavePhonebook(error);
 }
 
 std::optional<QString> TForm1::LookupName(const QString& number) const {
-    const Options options = currentOptions();
-    if (options.nummersgelijk)
-        return m_phonebook->LookupName(number, options.diallingPlan());
-    return m_phonebook->LookupName(number);
+    return m_station->LookupName(number);
 }
 
 void TForm1::BtnInsertRecordClick() {
@@ -217,8 +181,7 @@ void TForm1::RzButtonEdit1Exit() {
 void TForm1::readChosenPhonebook(const QString& path) {
     m_phonebookPath = path;
     QString error;
-    if (!m_phonebook->load(path, PhonebookModel::Sorting::None, &error)) {
-        setAsideUnreadableFile(path); // the save at the end would overwrite it
+    if (!m_station->ReadChosenPhonebook(path, &error)) {
         m_dialogs->error(this, QStringLiteral("Error"), QStringLiteral("Error:\n\r") + error);
     }
 }

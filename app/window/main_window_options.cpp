@@ -75,6 +75,10 @@ void TForm1::LoadOptions() {
     QString error;
     if (!options.load(settingsFilePath(), &error))
         qWarning("VORBEL: options not read: %s", qUtf8Printable(error));
+    showOptions(options);
+}
+
+void TForm1::showOptions(const Options& options) {
     OptOpnieuwProberen->setChecked(options.opnieuwproberen);
     OptNummersGelijk->setChecked(options.nummersgelijk);
     OptLijnNaam->setChecked(options.lijnnaam);

@@ -1,47 +1,42 @@
-// The IP-phone poller: one page fetch per tick of Timer1, the values of each line into the
-// per-line state table, the trace lines into the bottom list, then the tracking pass.
+// The IP-phone poller as the window shows it: the station's poller runs the ticks of Timer1;
+// the window shows the phone's status, the trace lines in the bottom list and unchecks "Actief"
+// when polling ends for good.
 
 #include "app/window/main_window.h"
 
-#include "app/station/page_fetcher.h"
-#include "app/station/sample_pages.h"
 #include "app/window/tabbed_list_delegate.h"
 
-#include "app/core/phone_address.h"
-#include "app/core/status_page_parser.h"
+#include "app/station/call_station.h"
+#include "app/station/phone_poller.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QSpinBox>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
 // The trace grows by a line per polled line and poll; keep the newest ones only.
 constexpr int MaxTraceLines = 5000;
 } // namespace
 
+void TForm1::connectStation() {
+    PhonePoller* poller = m_station->poller();
+    connect(poller, &PhonePoller::pollFinished, this, &TForm1::pollFinished);
+    connect(poller, &PhonePoller::traceLines, this, &TForm1::appendTrace);
+    connect(poller, &PhonePoller::phoneStatus, this, &TForm1::showPhoneStatus);
+    connect(poller, &PhonePoller::retryScheduled, this, &TForm1::schedulePollRetry);
+    connect(poller, &PhonePoller::pollingSwitchedOff, this, [this] {
+        RzCheckBox1->setChecked(false);
+        RzCheckBox1Click();
+    });
+    connect(m_station, &CallStation::restoreRequested, this, &TForm1::bringToFront);
+    connect(m_station, &CallStation::logRowAdded, this, &TForm1::showAddedRow);
+    connect(m_station, &CallStation::logSaveFailed, this, &TForm1::showLogSaveFailure);
+    connect(m_station, &CallStation::logSavedAgain, this, &TForm1::showLogSavedAgain);
+}
+
 void TForm1::Timer1Timer() {
-    // A tick while a poll still waits (the box was checked meanwhile) must not start a second
-    // poll; the waiting one re-arms the timer when it ends.
-    if (m_polling)
-        return;
-    Timer1->stop();
-    m_polling = true;
-    ++PollCount;
-    if (PollCount > 3)
-        PollCount = 1;
-    PollPhone(m_replayMode ? PollCount : 0);
-    TrackCalls();
-    m_polling = false;
-    Timer1->setInterval(m_pollRetryDelay ? static_cast<int>(m_pollRetryDelay->count())
-                                         : RzSpinEdit1->value() * 1000);
-    resumePolling();
-    Q_EMIT pollFinished();
+    m_station->poller()->Timer1Timer();
 }
 
 void TForm1::RzCheckBox1Click() {
@@ -52,83 +47,54 @@ void TForm1::RzCheckBox1Click() {
 }
 
 void TForm1::resumePolling() {
-    if (m_closing || m_polling || m_updateDialogOpen)
-        return;
-    if (RzCheckBox1->isChecked())
-        Timer1->start();
-    else
-        Timer1->stop();
-}
-
-int TForm1::phoneType() const {
-    return RzComboBox1->currentIndex();
-}
-
-std::array<bool, 8> TForm1::enabledLines() const {
-    std::array<bool, 8> enabled{};
-    for (std::size_t i = 0; i < enabled.size(); ++i)
-        enabled.at(i) = m_lineBoxes.at(i)->isChecked();
-    return enabled;
+    m_station->poller()->resumePolling();
 }
 
 void TForm1::PollPhone(int sampleNumber) {
-    QString timing;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 parseStart = 0;
+    m_station->poller()->PollPhone(sampleNumber);
+}
 
-    QString page;
-    QString error;
-    bool fetched = false;
-    bool loginRefused = false;
-    if (sampleNumber == 0) {
-        const Options options = currentOptions();
-        m_fetcher->setCredentials(options.telefoongebruiker, options.telefoonwachtwoord);
-        // What was pasted counts as host[:port], also before the field was left.
-        const QUrl url(QStringLiteral("http://") + PhoneAddress::clean(RzEdit1->text()) +
-                       QStringLiteral("/admin/spacfg.xml"));
-        PageFetcher::Result result = m_fetcher->get(url);
-        fetched = result.ok;
-        page = std::move(result.page);
-        error = std::move(result.error);
-        loginRefused = result.loginRefused;
-    } else {
-        fetched = SamplePages::read(m_samplesFolder, phoneType(), sampleNumber, &page, &error);
-    }
+PageFetcher* TForm1::pageFetcher() const {
+    return m_station->poller()->pageFetcher();
+}
 
-    if (fetched) {
-        if (m_testMode)
-            timing += QStringLiteral("Opvragen: %1 ms").arg(clock.elapsed());
-        parseStart = clock.elapsed();
-        const int type = phoneType();
-        if (type == 0 || type == 1) {
-            const int lineCount = StatusPageParser::lineCountForIndex(RzComboBox2->currentIndex());
-            appendTrace(StatusPageParser::parse(page, type, lineCount, enabledLines(), m_state,
-                                                sampleNumber));
-        }
-        RzStatusPane2->clear();
-        m_pollBackoff.reset();
-        m_pollRetryDelay.reset();
-    } else if (sampleNumber == 0 && !loginRefused && !m_closing &&
-               currentOptions().opnieuwproberen) {
-        // A phone that reboots or drops off the network for a while is polled again.
-        schedulePollRetry(error);
-    } else {
-        RzStatusPane2->setText(QStringLiteral("Error:") + error);
-        // A request abandoned because the window closes is no reason to switch polling off for
-        // the next start.
-        if (!m_closing) {
-            RzCheckBox1->setChecked(false);
-            RzCheckBox1Click();
-        }
-    }
+const LineStateTable& TForm1::lineState() const {
+    return m_station->poller()->lineState();
+}
 
-    if (m_testMode) {
-        if (m_pollRetryDelay)
-            PollRetryCountdown->stop(); // the timings take the pane
-        timing += QStringLiteral(" Verwerken: %1 ms").arg(clock.elapsed() - parseStart);
-        RzStatusPane2->setText(timing);
-    }
+int TForm1::pollCount() const {
+    return m_station->poller()->pollCount();
+}
+
+bool TForm1::isPolling() const {
+    return m_station->poller()->isPolling();
+}
+
+bool TForm1::isTestMode() const {
+    return m_station->isTestMode();
+}
+
+bool TForm1::isReplayMode() const {
+    return m_station->isReplayMode();
+}
+
+QString TForm1::samplesFolder() const {
+    return m_station->poller()->samplesFolder();
+}
+
+void TForm1::setSamplesFolder(const QString& folder) {
+    m_station->poller()->setSamplesFolder(folder);
+}
+
+PollBackoff& TForm1::pollBackoff() {
+    return m_station->poller()->pollBackoff();
+}
+
+void TForm1::showPhoneStatus(const QString& text) {
+    // In test mode the timings take the pane from the countdown.
+    if (isTestMode() && PollRetryCountdown && m_station->poller()->retryDelay())
+        PollRetryCountdown->stop();
+    RzStatusPane2->setText(text);
 }
 
 void TForm1::appendTrace(const QStringList& lines) {

@@ -3,6 +3,9 @@
 
 #include "app/window/main_window.h"
 
+#include "app/station/call_station.h"
+#include "app/station/phone_poller.h"
+
 #include <QLabel>
 #include <QTimer>
 
@@ -13,10 +16,9 @@ QString retryText(qint64 ms) {
 }
 } // namespace
 
-void TForm1::schedulePollRetry(const QString& error) {
-    m_pollRetryDelay = m_pollBackoff.failed();
-    RzStatusPane2->setText(retryText(m_pollRetryDelay->count()));
-    RzStatusPane2->setToolTip(QStringLiteral("Error:") + error);
+void TForm1::schedulePollRetry(std::chrono::milliseconds delay, const QString& tip) {
+    RzStatusPane2->setText(retryText(delay.count()));
+    RzStatusPane2->setToolTip(tip);
     if (!PollRetryCountdown) {
         PollRetryCountdown = new QTimer(this);
         PollRetryCountdown->setObjectName(QStringLiteral("PollRetryCountdown"));
@@ -28,9 +30,10 @@ void TForm1::schedulePollRetry(const QString& error) {
 
 void TForm1::showPollRetryCountdown() {
     // A good poll ended the trouble, or polling was switched off: no attempt to count down to.
-    if (!m_pollRetryDelay || !Timer1->isActive()) {
+    const bool retrying = m_station->poller()->retryDelay().has_value();
+    if (!retrying || !Timer1->isActive()) {
         PollRetryCountdown->stop();
-        if (!m_pollRetryDelay)
+        if (!retrying)
             RzStatusPane2->setToolTip({});
         return;
     }

@@ -4,12 +4,15 @@
 
 #include "app/window/update_dialog.h"
 
+#include "app/station/call_station.h"
+#include "app/station/phone_poller.h"
+
 #include <QCheckBox>
 #include <QTimer>
 
 void TForm1::RzBitBtn2Click() {
     Timer1->stop();
-    m_updateDialogOpen = true;
+    m_station->poller()->setHeld(true);
 
     updatedlg::SetMainWindowTexts();
 
@@ -19,6 +22,6 @@ void TForm1::RzBitBtn2Click() {
         dialog.exec();
     }
 
-    m_updateDialogOpen = false;
+    m_station->poller()->setHeld(false);
     resumePolling(); // on exactly when "Actief" is checked, unless the program is closing
 }

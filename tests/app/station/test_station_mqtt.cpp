@@ -1,7 +1,7 @@
 // The station and its MQTT bridge against a real mosquitto: each row the station logs itself is
 // published once with its source, another station's call becomes a row of the log (its station
 // in "Inkomend", the window asked to come forward) that is not published again, the bridge's
-// status reaches the station's status texts, and settings changed at run time take effect.
+// status is told, and settings changed at run time take effect.
 
 #include "app/station/call_station.h"
 #include "app/station/station_mqtt.h"
@@ -62,10 +62,10 @@ private Q_SLOTS:
         CallStation station(std::make_shared<StderrDialogService>(), {}, dir.path());
         station.loadSettings();
         station.loadFiles();
-        QSignalSpy status(&station, &CallStation::statusText);
         QSignalSpy restore(&station, &CallStation::restoreRequested);
         QSignalSpy logged(&station, &CallStation::callLogged);
         StationMqtt mqtt(station);
+        QSignalSpy status(&mqtt, &StationMqtt::statusChanged);
         mqtt.start();
         QTRY_VERIFY_WITH_TIMEOUT(mqtt.bridge() && mqtt.bridge()->isConnected(), Wait);
         QCOMPARE(status.constLast().at(0).toString(), QStringLiteral("MQTT: verbonden"));

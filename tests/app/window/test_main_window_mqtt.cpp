@@ -71,8 +71,7 @@ private Q_SLOTS:
                                  QStringLiteral("Tapi"),
                                  QStringLiteral("10:15"),
                                  QStringLiteral("0612345678"),
-                                 {}},
-                          QStringLiteral("tapi"));
+                                 {}});
         QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(QStringLiteral("vorbel/balie/call")).size(), 1u,
                                   Wait);
         QCOMPARE(
@@ -135,8 +134,7 @@ private Q_SLOTS:
                                  QStringLiteral("Tapi"),
                                  QStringLiteral("10:15"),
                                  QStringLiteral("1"),
-                                 {}},
-                          QStringLiteral("tapi"));
+                                 {}});
         QCOMPARE(f.form->logModel()->rowCount(), 1);
     }
 };

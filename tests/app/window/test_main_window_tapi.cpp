@@ -6,6 +6,7 @@
 
 #include "app/core/call_log_model.h"
 #include "app/core/handig.h"
+#include "app/core/retry_schedule.h"
 #include "app/station/tapi_record.h"
 
 #include "telephony/call/call.h"
