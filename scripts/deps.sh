@@ -6,6 +6,8 @@ packages+=(libsodium-dev libarchive-dev pkg-config openssl) # web update; openss
 packages+=(qt6-serialport-dev) # the caller-ID modem provider
 # The notification tests start a session bus of their own.
 packages+=(dbus-daemon)
+# MQTT: the client library; the broker and its password tool for the tests.
+packages+=(libmosquitto-dev mosquitto)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -32,7 +33,7 @@ bool AtomicFileWriter::open() {
     // Unbuffered: a buffered write that the disk cuts short (full disk, size limit) can be
     // flushed in part without an error, and the cut file would then replace the good one.
     if (m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return true;
+        return restrictToOwner(m_file.handle());
     const QString whyNotAtomic = m_file.errorString();
     if (!target.exists())
         return fail(whyNotAtomic);
@@ -47,6 +48,19 @@ bool AtomicFileWriter::openInPlace(const QString& whyNotAtomic) {
         return fail(
             QStringLiteral("%1; writing in place: %2").arg(whyNotAtomic, file->errorString()));
     m_inPlace = std::move(file);
+    return restrictToOwner(m_inPlace->handle());
+}
+
+bool AtomicFileWriter::restrictToOwner(int handle) {
+    if (!m_ownerOnly)
+        return true;
+#ifdef Q_OS_LINUX
+    if (::fchmod(handle, S_IRUSR | S_IWUSR) != 0)
+        return fail(QStringLiteral("Cannot make the file private: %1")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+#else
+    Q_UNUSED(handle);
+#endif
     return true;
 }
 
@@ -119,8 +133,10 @@ bool AtomicFileWriter::commit() {
     return true;
 }
 
-bool writeFileAtomically(const QString& path, QByteArrayView bytes, QString* error) {
+bool writeFileAtomically(const QString& path, QByteArrayView bytes, QString* error,
+                         FileAccess access) {
     AtomicFileWriter writer(path);
+    writer.setOwnerOnly(access == FileAccess::OwnerOnly);
     if (writer.open() && writer.write(bytes) && writer.commit())
         return true;
     if (error)

@@ -21,6 +21,9 @@
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(const QString& path);
+    // Before open(): the file is made readable and writable by its owner only, before the first
+    // byte goes in (for a file that holds a password).
+    void setOwnerOnly(bool on) { m_ownerOnly = on; }
     bool open();
     bool write(QByteArrayView bytes);
     // Renames the finished file into place; false (and the old file intact) when any step failed.
@@ -33,13 +36,17 @@ private:
     bool fail(const QString& message);
     bool openInPlace(const QString& whyNotAtomic);
     bool commitInPlace();
+    bool restrictToOwner(int handle);
 
     QSaveFile m_file;
     std::unique_ptr<QFile> m_inPlace; // the file itself, when written in place
     QByteArray m_gathered;            // the new contents, when written in place
     qint64 m_written = 0;
     bool m_failed = false;
+    bool m_ownerOnly = false;
     QString m_error;
 };
 
-bool writeFileAtomically(const QString& path, QByteArrayView bytes, QString* error = nullptr);
+enum class FileAccess { Default, OwnerOnly };
+bool writeFileAtomically(const QString& path, QByteArrayView bytes, QString* error = nullptr,
+                         FileAccess access = FileAccess::Default);

@@ -1,5 +1,6 @@
 #include "app/core/desktop_options.h"
 
+#include "app/core/config_file.h"
 #include "app/core/ini_file.h"
 
 const QStringList& DesktopOptions::keyNames() {
@@ -28,5 +29,5 @@ bool DesktopOptions::save(const QString& path, QString* error) const {
     ini.writeBool(SectionName, u"geluid", geluid);
     ini.writeBool(SectionName, u"systeemvak", systeemvak);
     ini.writeBool(SectionName, u"autostart", autostart);
-    return ini.save(path, error);
+    return SaveConfigFile(ini, path, error);
 }

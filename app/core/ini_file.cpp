@@ -261,6 +261,6 @@ QByteArray IniFile::toBytes() const {
     return toCp1252(text);
 }
 
-bool IniFile::save(const QString& path, QString* error) const {
-    return writeFileAtomically(path, toBytes(), error);
+bool IniFile::save(const QString& path, QString* error, FileAccess access) const {
+    return writeFileAtomically(path, toBytes(), error, access);
 }

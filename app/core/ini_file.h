@@ -14,6 +14,8 @@
 // The file is Windows-1252 without BOM, lines end with "\r\n". Saving is atomic: the previous
 // file stays whole when writing fails.
 
+#include "app/core/atomic_write.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -49,7 +51,8 @@ public:
 
     QByteArray toBytes() const;
     // Writes the file atomically (temporary file, then rename).
-    bool save(const QString& path, QString* error = nullptr) const;
+    bool save(const QString& path, QString* error = nullptr,
+              FileAccess access = FileAccess::Default) const;
 
     // Parses an integer value as described above.
     static std::optional<qint32> parseInteger(QStringView text);

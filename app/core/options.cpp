@@ -1,5 +1,6 @@
 #include "app/core/options.h"
 
+#include "app/core/config_file.h"
 #include "app/core/ini_file.h"
 
 #include <QFileInfo>
@@ -42,5 +43,5 @@ bool Options::save(const QString& path, QString* error) const {
                                      {QStringLiteral("lijnnaam"), b(lijnnaam)},
                                      {QStringLiteral("telefoongebruiker"), telefoongebruiker},
                                      {QStringLiteral("telefoonwachtwoord"), telefoonwachtwoord}});
-    return ini.save(path, error);
+    return SaveConfigFile(ini, path, error);
 }

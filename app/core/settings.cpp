@@ -1,5 +1,6 @@
 #include "app/core/settings.h"
 
+#include "app/core/config_file.h"
 #include "app/core/ini_file.h"
 
 #include <algorithm>
@@ -73,7 +74,7 @@ bool Settings::save(const QString& path, QString* error) const {
     for (qsizetype i = 0; i < names.size(); ++i)
         keys.emplace_back(names[i], values[i]);
     ini.rewriteSection(SectionName, keys);
-    return ini.save(path, error);
+    return SaveConfigFile(ini, path, error);
 }
 
 Settings Settings::fromFile(const QString& path, const TTApi& tapiDefaults) {

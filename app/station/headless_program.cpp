@@ -1,6 +1,7 @@
 #include "app/station/headless_program.h"
 
 #include "app/station/call_station.h"
+#include "app/station/station_mqtt.h"
 #include "app/station/termination_signals.h"
 
 #include "app/core/data_folder.h"
@@ -88,8 +89,19 @@ int RunHeadless(int argc, char* argv[]) {
     QObject::connect(station.get(), &CallStation::statusText, &app, [](const QString& text) {
         printLine(stderr, QStringLiteral("VORBEL: ") + text);
     });
+    // Calls of other stations over MQTT are printed like the station's own, from "mqtt".
+    StationMqtt mqtt(*station);
+    QObject::connect(&mqtt, &StationMqtt::statusChanged, &app, [](const QString& text) {
+        if (!text.isEmpty())
+            printLine(stderr, QStringLiteral("VORBEL: ") + text);
+    });
+    QObject::connect(&mqtt, &StationMqtt::callReceived, &app, [](const LogRow& row) {
+        printLine(stdout, HeadlessCallLine(row, QStringLiteral("mqtt")));
+    });
     station->start();
+    mqtt.start();
     const int result = terminating ? 0 : QCoreApplication::exec();
+    mqtt.finish();
     const QStringList failures = station->saveFiles();
     station.reset(); // the line closes and the session ends before the program does
     return failures.isEmpty() ? result : 1;

@@ -8,6 +8,7 @@
 
 #include "app/station/call_station.h"
 #include "app/station/phone_poller.h"
+#include "app/station/station_mqtt.h"
 #include "app/station/tapi_record.h"
 #include "app/station/tapi_source.h"
 
@@ -115,6 +116,7 @@ void TForm1::FormCreate() {
     Label9->setText(Tapi.DeviceName.isEmpty() ? QStringLiteral("<select>") : Tapi.DeviceName);
     // The log autosave, and the TAPI line when its source is switched on.
     m_station->startSources();
+    startMqtt();
 }
 
 void TForm1::FormShow() {
@@ -140,8 +142,12 @@ void TForm1::FormDestroy() {
     m_closing = true;
     // Each file is saved on its own, so one failure does not cost the others; the desk
     // options go into config.cfg with the settings.
+    // Calls still waiting for the broker go out now, for a moment at most.
+    if (m_stationMqtt)
+        m_stationMqtt->finish();
     reportUnsavedFiles(m_station->saveFiles([this](QString* error) {
-        return !m_desktop || m_desktop->saveOptions(m_station->settingsFile(), error);
+        return (!m_desktop || m_desktop->saveOptions(m_station->settingsFile(), error)) &&
+               SaveMqttSettings(error);
     }));
 }
 
@@ -249,7 +255,8 @@ void TForm1::showSettings() {
 
 bool TForm1::SaveSettings(QString* error) {
     return m_station->SaveSettings(error) &&
-           (!m_desktop || m_desktop->saveOptions(settingsFilePath(), error));
+           (!m_desktop || m_desktop->saveOptions(settingsFilePath(), error)) &&
+           SaveMqttSettings(error);
 }
 
 void TForm1::RzEdit1Exit() {

@@ -29,6 +29,10 @@ class CallStation;
 class DesktopIntegration;
 class DialogService;
 class LogAutosave;
+class MqttBridge;
+class MqttOptionsBox;
+class StationMqtt;
+struct MqttSettings;
 class PageFetcher;
 class PhonebookModel;
 class PhonePoller;
@@ -88,6 +92,8 @@ public:
     // The row steps shared by the call sources: append, select, show the name, restore the
     // window. Returns the new row.
     int addLogRow(const LogRow& row);
+    // The MQTT bridge while [MQTT] names a host, else null.
+    MqttBridge* mqtt() const;
     // Restores the window from the minimised state and brings it to the front.
     void bringToFront();
 
@@ -291,6 +297,13 @@ private:
     QLabel* RzStatusPane2 = nullptr;
     QLabel* RzVersionInfoStatus1 = nullptr;
     QLabel* FileStatusPane = nullptr;
+    QLabel* MqttStatusPane = nullptr; // shown while MQTT is on
+
+    // MQTT (main_window_mqtt.cpp): the "MQTT" group and the station's calls on the broker.
+    void startMqtt();
+    bool SaveMqttSettings(QString* error);
+    MqttOptionsBox* m_mqttBox = nullptr;
+    std::unique_ptr<StationMqtt> m_stationMqtt;
 
     DesktopIntegration* m_desktop = nullptr;
 

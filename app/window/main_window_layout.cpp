@@ -5,6 +5,7 @@
 #include "app/window/main_window.h"
 
 #include "app/window/desktop_options_box.h"
+#include "app/window/mqtt_options_box.h"
 #include "app/window/tabbed_list_delegate.h"
 
 #include "app/core/call_log_filter.h"
@@ -277,6 +278,8 @@ QWidget* TForm1::buildOptionsTab() {
     layout->addWidget(RzPageControl2, 1);
     layout->addWidget(buildOptionsGroup(content));
     layout->addWidget(new DesktopOptionsBox(content));
+    m_mqttBox = new MqttOptionsBox(content);
+    layout->addWidget(m_mqttBox);
 
     scroll->setWidget(content);
     return scroll;
@@ -419,8 +422,12 @@ void TForm1::buildStatusBar() {
     FileStatusPane = named(new QLabel(RzStatusBar1), "FileStatusPane");
     FileStatusPane->setVisible(false);
     RzStatusBar1->addPermanentWidget(FileStatusPane);
+    MqttStatusPane = named(new QLabel(RzStatusBar1), "MqttStatusPane");
+    MqttStatusPane->setVisible(false);
+    RzStatusBar1->addPermanentWidget(MqttStatusPane);
     // Sunken panes, so each shows where it begins and ends.
-    for (QLabel* pane : {FileStatusPane, RzStatusPane2, RzStatusPane1, RzVersionInfoStatus1})
+    for (QLabel* pane :
+         {FileStatusPane, MqttStatusPane, RzStatusPane2, RzStatusPane1, RzVersionInfoStatus1})
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     RzStatusBar1->addPermanentWidget(RzStatusPane2, 1);
     RzStatusBar1->addPermanentWidget(RzStatusPane1);
