@@ -5,10 +5,19 @@ target_compile_features(vorbel_options INTERFACE cxx_std_20)
 target_compile_options(vorbel_options INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual
     -Wformat=2 -Wimplicit-fallthrough)
+# Conversions that may change a value or its sign are written out. Folders still to be cleared
+# of these warnings are listed here, and only here (the folders whose CMakeLists define the
+# targets); the list shrinks to nothing.
+set(VORBEL_CONVERSION_PENDING
+    app/core app/window tests/app/core tests/app/window bench/app/core bench/app/window)
+list(TRANSFORM VORBEL_CONVERSION_PENDING PREPEND "${PROJECT_SOURCE_DIR}/")
+target_compile_options(vorbel_options INTERFACE
+    "$<$<NOT:$<IN_LIST:$<TARGET_PROPERTY:SOURCE_DIR>,${VORBEL_CONVERSION_PENDING}>>:-Wconversion;-Wsign-conversion>")
 if(VORBEL_WERROR)
     target_compile_options(vorbel_options INTERFACE -Werror)
 endif()
 target_compile_definitions(vorbel_options INTERFACE
+    _GLIBCXX_ASSERTIONS          # bounds and precondition checks of the standard library
     QT_NO_KEYWORDS               # signals/slots/emit clash with std and our own names
     QT_NO_CAST_TO_ASCII
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT

@@ -6,6 +6,7 @@ packages+=(libsodium-dev libarchive-dev pkg-config openssl) # web update; openss
 packages+=(qt6-serialport-dev) # the caller-ID modem provider
 # The notification tests start a session bus of their own.
 packages+=(dbus-daemon)
+packages+=(clang-format) # CI checks the formatting (scripts/check-format.sh)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
