@@ -33,6 +33,9 @@ inline void Settle(int milliseconds) {
     simtest::Settle(milliseconds);
 }
 
+using simtest::Drain;
+using simtest::RunTimeline;
+
 // Declare before the line: the line writes log lines while it is destroyed.
 struct Trace {
     QStringList lines;
