@@ -1,14 +1,15 @@
 // Program entry: one window, run until it closes, then destroy it so that it writes the
-// settings, the call log and the phonebook.
+// settings, the call log and the phonebook. "--headless" runs the call station without one.
 
 #include "app/core/data_folder.h"
 #include "app/core/data_folder_lock.h"
 #include "app/platform/line_dialogs.h"
 #include "app/platform/qt_log_printer.h"
+#include "app/station/headless_program.h"
+#include "app/station/termination_signals.h"
 #include "app/update/pending_restart.h"
 #include "app/window/dialog_service.h"
 #include "app/window/main_window.h"
-#include "app/window/termination_signals.h"
 #include "telephony/diagnostics/log_printer.h"
 #include "telephony/tapi/dialog_presenter.h"
 
@@ -32,6 +33,10 @@ void rejectOpenDialogs() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Without a window: no display needed, the window toolkit is never started.
+    if (HeadlessRequested(argc, argv))
+        return RunHeadless(argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VORBEL"));
 

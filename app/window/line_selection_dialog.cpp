@@ -1,6 +1,6 @@
 #include "app/window/line_selection_dialog.h"
 
-#include "app/window/tapi_record.h"
+#include "app/station/tapi_record.h"
 
 #include "telephony/line/line.h"
 #include "telephony/line/line_device.h"

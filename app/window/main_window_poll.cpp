@@ -3,8 +3,8 @@
 
 #include "app/window/main_window.h"
 
-#include "app/window/page_fetcher.h"
-#include "app/window/sample_pages.h"
+#include "app/station/page_fetcher.h"
+#include "app/station/sample_pages.h"
 #include "app/window/tabbed_list_delegate.h"
 
 #include "app/core/phone_address.h"

@@ -6,7 +6,7 @@
 
 #include "app/window/dialog_service.h"
 #include "app/window/line_selection_dialog.h"
-#include "app/window/tapi_record.h"
+#include "app/station/tapi_record.h"
 
 #include "app/core/caller_id_row.h"
 

@@ -6,7 +6,7 @@
 
 #include "app/core/call_log_model.h"
 #include "app/window/line_selection_dialog.h"
-#include "app/window/tapi_record.h"
+#include "app/station/tapi_record.h"
 
 #include "telephony/line/line.h"
 #include "telephony/line/line_device.h"

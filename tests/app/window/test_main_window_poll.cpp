@@ -24,7 +24,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/window/page_fetcher.h"
+#include "app/station/page_fetcher.h"
 
 class TestMainWindowPoll : public QObject {
     Q_OBJECT

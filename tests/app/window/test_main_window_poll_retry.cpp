@@ -7,7 +7,7 @@
 #include "window_fixture.h"
 
 #include "app/core/call_log_model.h"
-#include "app/window/page_fetcher.h"
+#include "app/station/page_fetcher.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -6,7 +6,7 @@
 
 #include "app/core/call_log_model.h"
 #include "app/core/handig.h"
-#include "app/window/tapi_record.h"
+#include "app/station/tapi_record.h"
 
 #include "telephony/call/call.h"
 #include "telephony/line/line.h"

@@ -4,7 +4,7 @@
 #include "endless_server.h"
 #include "fake_phone.h"
 
-#include "app/window/page_fetcher.h"
+#include "app/station/page_fetcher.h"
 
 #include <QElapsedTimer>
 #include <QFile>

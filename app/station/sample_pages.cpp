@@ -1,4 +1,4 @@
-#include "app/window/sample_pages.h"
+#include "app/station/sample_pages.h"
 
 #include "app/core/cp1252.h"
 

@@ -1,4 +1,4 @@
-#include "app/window/page_fetcher.h"
+#include "app/station/page_fetcher.h"
 
 #include "app/core/cp1252.h"
 

@@ -1,4 +1,4 @@
-#include "app/window/termination_signals.h"
+#include "app/station/termination_signals.h"
 
 #include <QSocketNotifier>
 

@@ -1,0 +1,3 @@
+#include "app/station/tapi_record.h"
+
+TTApi Tapi;

@@ -1,3 +1,0 @@
-#include "app/window/tapi_record.h"
-
-TTApi Tapi;
