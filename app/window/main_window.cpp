@@ -4,10 +4,10 @@
 
 #include "app/window/desktop_integration.h"
 
-#include "app/window/dialog_service.h"
 #include "app/station/page_fetcher.h"
 #include "app/station/sample_pages.h"
 #include "app/station/tapi_record.h"
+#include "app/window/dialog_service.h"
 
 #include "app/core/call_log_model.h"
 #include "app/core/data_folder.h"

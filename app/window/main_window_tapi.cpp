@@ -4,9 +4,9 @@
 
 #include "app/window/main_window.h"
 
+#include "app/station/tapi_record.h"
 #include "app/window/dialog_service.h"
 #include "app/window/line_selection_dialog.h"
-#include "app/station/tapi_record.h"
 
 #include "app/core/caller_id_row.h"
 

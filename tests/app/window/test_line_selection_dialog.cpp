@@ -5,8 +5,8 @@
 #include "tapi_window_support.h"
 
 #include "app/core/call_log_model.h"
-#include "app/window/line_selection_dialog.h"
 #include "app/station/tapi_record.h"
+#include "app/window/line_selection_dialog.h"
 
 #include "telephony/line/line.h"
 #include "telephony/line/line_device.h"
