@@ -5,6 +5,7 @@
 
 #include "app/core/data_folder.h"
 #include "app/core/data_folder_lock.h"
+#include "app/core/ready_file.h"
 #include "app/core/stderr_dialog_service.h"
 
 #include <QCoreApplication>
@@ -88,6 +89,7 @@ int RunHeadless(int argc, char* argv[]) {
     QObject::connect(station.get(), &CallStation::statusText, &app, [](const QString& text) {
         printLine(stderr, QStringLiteral("VORBEL: ") + text);
     });
+    announceReadyWhenRunning();
     station->start();
     const int result = terminating ? 0 : QCoreApplication::exec();
     const QStringList failures = station->saveFiles();
