@@ -3,6 +3,7 @@
 
 #include "app/core/data_folder.h"
 #include "app/core/data_folder_lock.h"
+#include "app/core/ready_file.h"
 #include "app/platform/line_dialogs.h"
 #include "app/platform/qt_log_printer.h"
 #include "app/station/headless_program.h"
@@ -87,6 +88,7 @@ int main(int argc, char* argv[]) {
     QtLineDialogPresenter dialogPresenter;
     tapi::setDialogPresenter(&dialogPresenter);
 
+    announceReadyWhenRunning(); // in the loop of a start-up message box, or the window's
     form = std::make_unique<TForm1>(dialogs);
     int result = 0;
     if (terminating) {

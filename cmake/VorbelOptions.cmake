@@ -5,10 +5,26 @@ target_compile_features(vorbel_options INTERFACE cxx_std_20)
 target_compile_options(vorbel_options INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual
     -Wformat=2 -Wimplicit-fallthrough)
+# Conversions that may change a value or its sign are written out. The folders (those whose
+# CMakeLists define the targets) not yet built clean with these warnings are listed here, and
+# only here; the list shrinks to nothing. Clean so far: telephony/, tests/telephony/call,
+# fuzz/telephony, fuzz/tools.
+set(VORBEL_CONVERSION_PENDING
+    app/core app/mqtt app/platform app/station app/update app/window tools
+    tests/app/core tests/app/mqtt tests/app/platform tests/app/station tests/app/update
+    tests/app/window
+    tests/package tests/support tests/tools tests/telephony/diagnostics tests/telephony/line
+    tests/telephony/tapi tests/telephony/tapi/providers/callmonitor
+    tests/telephony/tapi/providers/modem
+    bench/app/core bench/app/mqtt bench/app/update bench/app/window bench/telephony fuzz/app fuzz/update)
+list(TRANSFORM VORBEL_CONVERSION_PENDING PREPEND "${PROJECT_SOURCE_DIR}/")
+target_compile_options(vorbel_options INTERFACE
+    "$<$<NOT:$<IN_LIST:$<TARGET_PROPERTY:SOURCE_DIR>,${VORBEL_CONVERSION_PENDING}>>:-Wconversion;-Wsign-conversion>")
 if(VORBEL_WERROR)
     target_compile_options(vorbel_options INTERFACE -Werror)
 endif()
 target_compile_definitions(vorbel_options INTERFACE
+    _GLIBCXX_ASSERTIONS          # bounds and precondition checks of the standard library
     QT_NO_KEYWORDS               # signals/slots/emit clash with std and our own names
     QT_NO_CAST_TO_ASCII
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT

@@ -8,6 +8,7 @@ packages+=(qt6-serialport-dev) # the caller-ID modem provider
 packages+=(dbus-daemon)
 # MQTT: the client library; the broker and its password tool for the tests.
 packages+=(libmosquitto-dev mosquitto)
+packages+=(clang-format) # CI checks the formatting (scripts/check-format.sh)
 packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do

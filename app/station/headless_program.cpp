@@ -6,6 +6,7 @@
 
 #include "app/core/data_folder.h"
 #include "app/core/data_folder_lock.h"
+#include "app/core/ready_file.h"
 #include "app/core/stderr_dialog_service.h"
 
 #include <QCoreApplication>
@@ -98,6 +99,7 @@ int RunHeadless(int argc, char* argv[]) {
     QObject::connect(&mqtt, &StationMqtt::callReceived, &app, [](const LogRow& row) {
         printLine(stdout, HeadlessCallLine(row, QStringLiteral("mqtt")));
     });
+    announceReadyWhenRunning();
     station->start();
     mqtt.start();
     const int result = terminating ? 0 : QCoreApplication::exec();

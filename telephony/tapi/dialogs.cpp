@@ -50,17 +50,18 @@ namespace {
 
 // The device's description, read under the service's lock; nullopt for a bad ID.
 std::optional<DeviceDescription> describe(Service& s, DWORD deviceId, LPCSTR deviceClass) {
-    std::lock_guard lock(s.mutex);
-    ProviderDevice* d = nullptr;
-    if (deviceId >= s.deviceCount())
-        return std::nullopt;
-    d = s.providerDevice(deviceId);
-    DeviceDescription desc;
-    desc.deviceId = deviceId;
-    desc.name = QString::fromStdString(d->info().name);
-    desc.providerInfo = QString::fromStdString(d->info().providerInfo);
-    desc.deviceClass = deviceClass ? QString::fromLatin1(deviceClass) : QString();
-    return desc;
+    return s.exclusive([&]() -> std::optional<DeviceDescription> {
+        ProviderDevice* d = nullptr;
+        if (deviceId >= s.deviceCount())
+            return std::nullopt;
+        d = s.providerDevice(deviceId);
+        DeviceDescription desc;
+        desc.deviceId = deviceId;
+        desc.name = QString::fromStdString(d->info().name);
+        desc.providerInfo = QString::fromStdString(d->info().providerInfo);
+        desc.deviceClass = deviceClass ? QString::fromLatin1(deviceClass) : QString();
+        return desc;
+    });
 }
 
 } // namespace
@@ -79,7 +80,7 @@ LONG Service::configDialog(DWORD deviceId, HWND owner, LPCSTR deviceClass) {
 
 LONG Service::translateDialog(HLINEAPP app, DWORD deviceId, HWND owner, LPCSTR address) {
     {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(mutex_);
         if (app != 0 && !session(app))
             return LINEERR_INVALAPPHANDLE;
     }
@@ -100,7 +101,7 @@ LONG Service::translateDialog(HLINEAPP app, DWORD deviceId, HWND owner, LPCSTR a
 LONG Service::translateAddress(HLINEAPP app, DWORD deviceId, LPCSTR address, DWORD /*card*/,
                                DWORD options, LPLINETRANSLATEOUTPUT output) {
     {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(mutex_);
         if (app != 0 && !session(app))
             return LINEERR_INVALAPPHANDLE;
         if (deviceId >= deviceCount())
@@ -123,12 +124,13 @@ LONG Service::translateAddress(HLINEAPP app, DWORD deviceId, LPCSTR address, DWO
     const QByteArray dialable = t->dialable.toLatin1();
     const QByteArray displayable = t->displayable.toLatin1();
     // Both strings are always present, even when empty.
-    if (const DWORD at = w.appendText(std::string_view(dialable.constData(), dialable.size()))) {
+    if (const DWORD at = w.appendText(
+            std::string_view(dialable.constData(), static_cast<std::size_t>(dialable.size())))) {
         f.dwDialableStringSize = static_cast<DWORD>(dialable.size() + 1);
         f.dwDialableStringOffset = at;
     }
-    if (const DWORD at =
-            w.appendText(std::string_view(displayable.constData(), displayable.size()))) {
+    if (const DWORD at = w.appendText(std::string_view(
+            displayable.constData(), static_cast<std::size_t>(displayable.size())))) {
         f.dwDisplayableStringSize = static_cast<DWORD>(displayable.size() + 1);
         f.dwDisplayableStringOffset = at;
     }

@@ -98,9 +98,7 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
     if (hModule != &telephonyModule || loadCount.load() <= 0 || !lpProcName)
         return nullptr;
     if (std::strcmp(lpProcName, "lineInitializeExA") == 0) {
-        auto& s = tapi::detail::Service::instance();
-        std::lock_guard lock(s.mutex);
-        if (!s.offersInitializeEx())
+        if (!tapi::detail::Service::instance().offersInitializeEx())
             return nullptr;
     }
     for (const Symbol& s : Symbols)

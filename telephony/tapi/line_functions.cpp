@@ -1,9 +1,9 @@
-// The line functions: argument checks that need no state, then the service under its lock.
+// The line functions: argument checks that need no state, then the service, which takes its
+// own lock.
 
 #include <QByteArray>
 
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "telephony/tapi/service.h"
@@ -18,8 +18,6 @@ namespace {
 Service& service() {
     return Service::instance();
 }
-
-#define LOCKED std::lock_guard lock_(service().mutex)
 
 std::string text(LPCSTR s) {
     return s ? std::string(s) : std::string();
@@ -37,7 +35,6 @@ namespace tapi::detail {
 
 LONG initializeExA(LPHLINEAPP app, HINSTANCE, LINECALLBACK callback, LPCSTR appName,
                    LPDWORD numDevs, LPDWORD apiVersion, LPLINEINITIALIZEEXPARAMS params) {
-    LOCKED;
     return service().initialize(app, callback, appName, numDevs, apiVersion, params, true);
 }
 
@@ -45,20 +42,17 @@ LONG initializeExA(LPHLINEAPP app, HINSTANCE, LINECALLBACK callback, LPCSTR appN
 
 LONG lineInitialize(LPHLINEAPP lphLineApp, HINSTANCE, LINECALLBACK lpfnCallback, LPCSTR lpszAppName,
                     LPDWORD lpdwNumDevs) {
-    LOCKED;
     return service().initialize(lphLineApp, lpfnCallback, lpszAppName, lpdwNumDevs, nullptr,
                                 nullptr, false);
 }
 
 LONG lineShutdown(HLINEAPP hLineApp) {
-    LOCKED;
     return service().shutdown(hLineApp);
 }
 
 LONG lineNegotiateAPIVersion(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPILowVersion,
                              DWORD dwAPIHighVersion, LPDWORD lpdwAPIVersion,
                              LPLINEEXTENSIONID lpExtensionID) {
-    LOCKED;
     return service().negotiateApiVersion(hLineApp, dwDeviceID, dwAPILowVersion, dwAPIHighVersion,
                                          lpdwAPIVersion, lpExtensionID);
 }
@@ -66,64 +60,53 @@ LONG lineNegotiateAPIVersion(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPILow
 LONG lineNegotiateExtVersion(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPIVersion,
                              DWORD dwExtLowVersion, DWORD dwExtHighVersion,
                              LPDWORD lpdwExtVersion) {
-    LOCKED;
     return service().negotiateExtVersion(hLineApp, dwDeviceID, dwAPIVersion, dwExtLowVersion,
                                          dwExtHighVersion, lpdwExtVersion);
 }
 
 LONG lineGetDevCaps(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAPIVersion, DWORD,
                     LPLINEDEVCAPS lpLineDevCaps) {
-    LOCKED;
     return service().getDevCaps(hLineApp, dwDeviceID, dwAPIVersion, lpLineDevCaps);
 }
 
 LONG lineGetAddressCaps(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD dwAddressID, DWORD dwAPIVersion,
                         DWORD, LPLINEADDRESSCAPS lpAddressCaps) {
-    LOCKED;
     return service().getAddressCaps(hLineApp, dwDeviceID, dwAddressID, dwAPIVersion, lpAddressCaps);
 }
 
 LONG lineGetLineDevStatus(HLINE hLine, LPLINEDEVSTATUS lpLineDevStatus) {
-    LOCKED;
     return service().getLineDevStatus(hLine, lpLineDevStatus);
 }
 
 LONG lineGetAddressStatus(HLINE hLine, DWORD dwAddressID, LPLINEADDRESSSTATUS lpAddressStatus) {
-    LOCKED;
     return service().getAddressStatus(hLine, dwAddressID, lpAddressStatus);
 }
 
 LONG lineGetID(HLINE hLine, DWORD dwAddressID, HCALL hCall, DWORD dwSelect, LPVARSTRING lpDeviceID,
                LPCSTR lpszDeviceClass) {
-    LOCKED;
     return service().getId(hLine, dwAddressID, hCall, dwSelect, lpDeviceID, lpszDeviceClass);
 }
 
 LONG lineOpen(HLINEAPP hLineApp, DWORD dwDeviceID, LPHLINE lphLine, DWORD dwAPIVersion,
               DWORD dwExtVersion, DWORD_PTR dwCallbackInstance, DWORD dwPrivileges,
               DWORD dwMediaModes, const LINECALLPARAMS* lpCallParams) {
-    LOCKED;
     return service().open(hLineApp, dwDeviceID, lphLine, dwAPIVersion, dwExtVersion,
                           dwCallbackInstance, dwPrivileges, dwMediaModes, lpCallParams);
 }
 
 LONG lineClose(HLINE hLine) {
-    LOCKED;
     return service().close(hLine);
 }
 
 LONG lineSetStatusMessages(HLINE hLine, DWORD dwLineStates, DWORD dwAddressStates) {
-    LOCKED;
     return service().setStatusMessages(hLine, dwLineStates, dwAddressStates);
 }
 
 LONG lineGetNewCalls(HLINE hLine, DWORD dwAddressID, DWORD dwSelect, LPLINECALLLIST lpCallList) {
-    LOCKED;
     return service().getNewCalls(hLine, dwAddressID, dwSelect, lpCallList);
 }
 
 LONG lineDeallocateCall(HCALL hCall) {
-    LOCKED;
     return service().deallocateCall(hCall);
 }
 
@@ -144,27 +127,22 @@ LONG lineTranslateAddress(HLINEAPP hLineApp, DWORD dwDeviceID, DWORD, LPCSTR lps
 }
 
 LONG lineGetCallInfo(HCALL hCall, LPLINECALLINFO lpCallInfo) {
-    LOCKED;
     return service().getCallInfo(hCall, lpCallInfo);
 }
 
 LONG lineGetCallStatus(HCALL hCall, LPLINECALLSTATUS lpCallStatus) {
-    LOCKED;
     return service().getCallStatus(hCall, lpCallStatus);
 }
 
 LONG lineSetCallPrivilege(HCALL hCall, DWORD dwCallPrivilege) {
-    LOCKED;
     return service().setCallPrivilege(hCall, dwCallPrivilege);
 }
 
 LONG lineSetMediaMode(HCALL hCall, DWORD dwMediaModes) {
-    LOCKED;
     return service().setMediaMode(hCall, dwMediaModes);
 }
 
 LONG lineHandoff(HCALL hCall, LPCSTR lpszFileName, DWORD dwMediaMode) {
-    LOCKED;
     return service().handoff(hCall, lpszFileName, dwMediaMode);
 }
 
@@ -181,7 +159,6 @@ LONG lineMakeCall(HLINE hLine, LPHCALL lphCall, LPCSTR lpszDestAddress, DWORD dw
     r.addressId = lpCallParams && lpCallParams->dwAddressMode == LINEADDRESSMODE_ADDRESSID
                       ? lpCallParams->dwAddressID
                       : 0;
-    LOCKED;
     return service().lineRequest(hLine, r, lphCall);
 }
 
@@ -191,27 +168,22 @@ LONG lineDial(HCALL hCall, LPCSTR lpszDestAddress, DWORD dwCountryCode) {
     Request r = request(Operation::Dial);
     r.address = lpszDestAddress;
     r.count = dwCountryCode;
-    LOCKED;
     return service().callRequest(hCall, r);
 }
 
 LONG lineAnswer(HCALL hCall, LPCSTR, DWORD) {
-    LOCKED;
     return service().callRequest(hCall, request(Operation::Answer));
 }
 
 LONG lineDrop(HCALL hCall, LPCSTR, DWORD) {
-    LOCKED;
     return service().callRequest(hCall, request(Operation::Drop));
 }
 
 LONG lineHold(HCALL hCall) {
-    LOCKED;
     return service().callRequest(hCall, request(Operation::Hold));
 }
 
 LONG lineUnhold(HCALL hCall) {
-    LOCKED;
     return service().callRequest(hCall, request(Operation::Unhold));
 }
 
@@ -221,7 +193,6 @@ LONG lineRedirect(HCALL hCall, LPCSTR lpszDestAddress, DWORD dwCountryCode) {
     Request r = request(Operation::Redirect);
     r.address = lpszDestAddress;
     r.count = dwCountryCode;
-    LOCKED;
     return service().callRequest(hCall, r);
 }
 
@@ -231,7 +202,6 @@ LONG lineBlindTransfer(HCALL hCall, LPCSTR lpszDestAddress, DWORD dwCountryCode)
     Request r = request(Operation::BlindTransfer);
     r.address = lpszDestAddress;
     r.count = dwCountryCode;
-    LOCKED;
     return service().callRequest(hCall, r);
 }
 
@@ -251,7 +221,6 @@ LONG linePark(HCALL hCall, DWORD dwParkMode, LPCSTR lpszDirAddress, LPVARSTRING 
     } else {
         return LINEERR_INVALPARKMODE;
     }
-    LOCKED;
     return service().callRequest(hCall, r);
 }
 
@@ -261,7 +230,6 @@ LONG lineUnpark(HLINE hLine, DWORD dwAddressID, LPHCALL lphCall, LPCSTR lpszDest
     Request r = request(Operation::Unpark);
     r.addressId = dwAddressID;
     r.address = lpszDestAddress;
-    LOCKED;
     return service().lineRequest(hLine, r, lphCall);
 }
 
@@ -273,7 +241,6 @@ LONG linePickup(HLINE hLine, DWORD dwAddressID, LPHCALL lphCall, LPCSTR lpszDest
     r.addressId = dwAddressID;
     r.address = text(lpszDestAddress);
     r.extra = text(lpszGroupID);
-    LOCKED;
     return service().lineRequest(hLine, r, lphCall);
 }
 
@@ -284,7 +251,6 @@ LONG lineSetupTransfer(HCALL hCall, LPHCALL lphConsultCall, const LINECALLPARAMS
         return LINEERR_STRUCTURETOOSMALL;
     Request r = request(Operation::SetupTransfer);
     r.callParams = lpCallParams;
-    LOCKED;
     return service().callRequest(hCall, r, lphConsultCall);
 }
 
@@ -297,14 +263,12 @@ LONG lineCompleteTransfer(HCALL hCall, HCALL hConsultCall, LPHCALL lphConfCall,
         return LINEERR_INVALPOINTER;
     Request r = request(Operation::CompleteTransfer);
     r.mode = dwTransferMode;
-    LOCKED;
     return service().twoCallRequest(hCall, hConsultCall, r,
                                     dwTransferMode == LINETRANSFERMODE_CONFERENCE ? lphConfCall
                                                                                   : nullptr);
 }
 
 LONG lineSwapHold(HCALL hActiveCall, HCALL hHeldCall) {
-    LOCKED;
     return service().twoCallRequest(hActiveCall, hHeldCall, request(Operation::SwapHold));
 }
 
@@ -317,7 +281,6 @@ LONG lineSetupConference(HCALL hCall, HLINE hLine, LPHCALL lphConfCall, LPHCALL 
     Request r = request(Operation::SetupConference);
     r.count = dwNumParties;
     r.callParams = lpCallParams;
-    LOCKED;
     if (hCall != 0)
         return service().callRequest(hCall, r, lphConfCall, lphConsultCall);
     // Without a call the conference starts from scratch on the line.
@@ -332,34 +295,29 @@ LONG linePrepareAddToConference(HCALL hConfCall, LPHCALL lphConsultCall,
         return LINEERR_STRUCTURETOOSMALL;
     Request r = request(Operation::PrepareAddToConference);
     r.callParams = lpCallParams;
-    LOCKED;
     const LONG rc = service().callRequest(hConfCall, r, lphConsultCall);
     return rc == LINEERR_INVALCALLHANDLE ? LINEERR_INVALCONFCALLHANDLE : rc;
 }
 
 LONG lineAddToConference(HCALL hConfCall, HCALL hConsultCall) {
-    LOCKED;
     const LONG rc =
         service().twoCallRequest(hConfCall, hConsultCall, request(Operation::AddToConference));
     return rc == LINEERR_INVALCALLHANDLE ? LINEERR_INVALCONFCALLHANDLE : rc;
 }
 
 LONG lineRemoveFromConference(HCALL hCall) {
-    LOCKED;
     return service().callRequest(hCall, request(Operation::RemoveFromConference));
 }
 
 LONG lineForward(HLINE hLine, DWORD bAllAddresses, DWORD dwAddressID,
                  const LINEFORWARDLIST* lpForwardList, DWORD dwNumRingsNoAnswer,
                  LPHCALL lphConsultCall, const LINECALLPARAMS*) {
-    LOCKED;
     return service().forward(hLine, bAllAddresses, dwAddressID, lpForwardList, dwNumRingsNoAnswer,
                              lphConsultCall);
 }
 
 LONG lineSetTerminal(HLINE hLine, DWORD dwAddressID, HCALL hCall, DWORD dwSelect,
                      DWORD dwTerminalModes, DWORD dwTerminalID, DWORD bEnable) {
-    LOCKED;
     return service().setTerminal(hLine, dwAddressID, hCall, dwSelect, dwTerminalModes, dwTerminalID,
                                  bEnable);
 }
@@ -367,34 +325,28 @@ LONG lineSetTerminal(HLINE hLine, DWORD dwAddressID, HCALL hCall, DWORD dwSelect
 LONG lineGatherDigits(HCALL hCall, DWORD dwDigitModes, LPSTR lpsDigits, DWORD dwNumDigits,
                       LPCSTR lpszTerminationDigits, DWORD dwFirstDigitTimeout,
                       DWORD dwInterDigitTimeout) {
-    LOCKED;
     return service().gatherDigits(hCall, dwDigitModes, lpsDigits, dwNumDigits,
                                   lpszTerminationDigits, dwFirstDigitTimeout, dwInterDigitTimeout);
 }
 
 LONG lineMonitorDigits(HCALL hCall, DWORD dwDigitModes) {
-    LOCKED;
     return service().monitorDigits(hCall, dwDigitModes);
 }
 
 LONG lineMonitorMedia(HCALL hCall, DWORD dwMediaModes) {
-    LOCKED;
     return service().monitorMedia(hCall, dwMediaModes);
 }
 
 LONG lineMonitorTones(HCALL hCall, const LINEMONITORTONE* lpToneList, DWORD dwNumEntries) {
-    LOCKED;
     return service().monitorTones(hCall, lpToneList, dwNumEntries);
 }
 
 LONG lineGenerateDigits(HCALL hCall, DWORD dwDigitMode, LPCSTR lpszDigits, DWORD dwDuration) {
-    LOCKED;
     return service().generateDigits(hCall, dwDigitMode, lpszDigits, dwDuration);
 }
 
 LONG lineGenerateTone(HCALL hCall, DWORD dwToneMode, DWORD dwDuration, DWORD dwNumTones,
                       const LINEGENERATETONE* lpTones) {
-    LOCKED;
     return service().generateTone(hCall, dwToneMode, dwDuration, dwNumTones, lpTones);
 }
 
@@ -405,7 +357,6 @@ BOOL CloseHandle(HANDLE hObject) {
 LPCSTR tapiLastErrorText() {
     // Kept per thread so the pointer stays valid while the caller reads it.
     thread_local std::string copy;
-    LOCKED;
-    copy = service().lastError;
+    copy = service().lastError();
     return copy.c_str();
 }

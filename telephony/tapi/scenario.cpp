@@ -740,7 +740,7 @@ ScenarioDevice device(Node& n, DWORD index) {
         if (!unavailable[i].isString() || !op)
             throw Failure{place, QStringLiteral("unknown operation '%1'")
                                      .arg(unavailable[i].toVariant().toString())};
-        info.unavailable[static_cast<int>(*op)] = true;
+        info.unavailable[static_cast<std::size_t>(*op)] = true;
     }
     if (!(info.mediaModes & LINEMEDIAMODE_INTERACTIVEVOICE)) {
         // Without voice the device cannot hold, conference or transfer.
@@ -751,7 +751,7 @@ ScenarioDevice device(Node& n, DWORD index) {
               Operation::CompleteTransfer, Operation::SwapHold, Operation::Park, Operation::Unpark,
               Operation::Pickup, Operation::Forward, Operation::BlindTransfer, Operation::Redirect,
               Operation::MonitorTones, Operation::GenerateTone})
-            info.unavailable[static_cast<int>(op)] = true;
+            info.unavailable[static_cast<std::size_t>(op)] = true;
     }
     info.monitorDigitModes =
         n.flags(QStringLiteral("digitModes"), digitModes(), info.monitorDigitModes);

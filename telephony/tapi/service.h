@@ -1,11 +1,13 @@
 #pragma once
 
 // The in-process telephony service behind the line functions: sessions, lines, call handles,
-// pending requests and message delivery. One instance per process, guarded by one mutex;
-// providers are called with the mutex held, application callbacks never.
+// pending requests and message delivery. One instance per process, guarded by one mutex that
+// every public function takes itself; providers are called with it held, application callbacks
+// never. It is recursive because providers call back into the service (new calls, replies)
+// from inside the service's own calls to them.
 
+#include <QCoreApplication>
 #include <QObject>
-#include <QPointer>
 
 #include <deque>
 #include <map>
@@ -41,6 +43,18 @@ class SessionDispatcher : public QObject {
 protected:
     void customEvent(QEvent* event) override;
 };
+
+// Objects that live in another thread (a session's dispatcher, a device's clock) are handed to
+// their own thread's event loop to be deleted.
+struct DeleteLater {
+    void operator()(QObject* object) const {
+        if (QCoreApplication::instance())
+            object->deleteLater();
+        else
+            delete object; // at process exit no event loop is left to run it
+    }
+};
+template <class T> using LaterPtr = std::unique_ptr<T, DeleteLater>;
 
 struct Gather {
     LPSTR buffer = nullptr;
@@ -95,7 +109,7 @@ struct Line {
 struct Session {
     HLINEAPP handle = 0;
     LINECALLBACK callback = nullptr;
-    QPointer<SessionDispatcher> dispatcher;
+    LaterPtr<SessionDispatcher> dispatcher; // lives in the thread that initialised the session
     std::string appName;
     std::deque<Message> queue; // posted, not yet delivered
     bool wakePending = false;
@@ -118,7 +132,7 @@ struct AddressForward {
 struct Device {
     std::unique_ptr<ProviderDevice> provider;
     std::vector<HLINE> lines;
-    QPointer<QObject> clock;
+    LaterPtr<QObject> clock; // while a line is open: the device's timers, in the opening thread
     DWORD ringMode = 1;
     bool connected = true;
     std::map<DWORD, AddressForward> forwards;
@@ -129,7 +143,12 @@ class Service final : public DeviceHost {
 public:
     static Service& instance();
 
-    std::recursive_mutex mutex;
+    // Runs work with the service's lock held: providers enter through here from their own timers
+    // and ports, whose state the service's calls to them also reach.
+    template <class Work> decltype(auto) exclusive(Work&& work) {
+        std::lock_guard lock(mutex_);
+        return std::forward<Work>(work)();
+    }
 
     // Session.
     LONG initialize(LPHLINEAPP app, LINECALLBACK callback, LPCSTR appName, LPDWORD numDevs,
@@ -140,7 +159,7 @@ public:
     LONG negotiateExtVersion(HLINEAPP app, DWORD deviceId, DWORD apiVersion, DWORD low, DWORD high,
                              LPDWORD version);
     bool offersInitializeEx();
-    std::string lastError;
+    std::string lastError() const;
 
     // Device and address data.
     LONG getDevCaps(HLINEAPP app, DWORD deviceId, DWORD apiVersion, LPLINEDEVCAPS caps);
@@ -193,6 +212,8 @@ public:
 
     // Delivery, from the dispatcher of a session.
     void deliverPending(HLINEAPP session);
+    // Whether some session has messages posted and not yet delivered.
+    bool messagesWaiting() const;
 
     // DeviceHost.
     DWORD newCall(DWORD deviceId, const CallData& data, DWORD requestId) override;
@@ -215,15 +236,16 @@ public:
     // For the simulator control functions: the device if it is open on some line.
     ProviderDevice* openDevice(DWORD deviceId);
     DWORD deviceOfCall(DWORD callId) const; // 0xFFFFFFFF for an unknown call
-    ProviderDevice* providerDevice(DWORD deviceId) { return devices_.at(deviceId).provider.get(); }
-    DWORD deviceCount() const { return static_cast<DWORD>(devices_.size()); }
+    ProviderDevice* providerDevice(DWORD deviceId);
+    DWORD deviceCount() const;
     // How many sessions, lines, call handles, calls and pending requests the service holds.
-    tapisim::ServiceHandles handleCounts() const {
-        return {sessions_.size(), lines_.size(), appCalls_.size(), calls_.size(), requests_.size()};
-    }
+    tapisim::ServiceHandles handleCounts() const;
 
 private:
     Service() = default;
+
+    mutable std::recursive_mutex mutex_;
+    std::string lastError_;
 
     LONG loadProviders(bool warn = true);
     void unloadProviders();

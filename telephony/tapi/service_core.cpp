@@ -94,11 +94,13 @@ LONG Service::checkDevice(HLINEAPP app, DWORD deviceId) {
 }
 
 DWORD Service::deviceOfCall(DWORD callId) const {
+    std::lock_guard lock(mutex_);
     const Call* c = call(callId);
     return c ? c->deviceId : 0xFFFFFFFF;
 }
 
 ProviderDevice* Service::openDevice(DWORD deviceId) {
+    std::lock_guard lock(mutex_);
     Device* d = device(deviceId);
     return d && !d->lines.empty() ? d->provider.get() : nullptr;
 }
@@ -116,7 +118,7 @@ LONG Service::loadProviders(bool warn) {
         QString error;
         const LONG rc = provider->load(found, error);
         if (rc < 0) {
-            lastError = error.toStdString();
+            lastError_ = error.toStdString();
             if (warn)
                 qWarning("telephony: %s", qPrintable(error));
             unloadProviders();
@@ -142,7 +144,28 @@ void Service::unloadProviders() {
     offersInitializeEx_ = true;
 }
 
+std::string Service::lastError() const {
+    std::lock_guard lock(mutex_);
+    return lastError_;
+}
+
+ProviderDevice* Service::providerDevice(DWORD deviceId) {
+    std::lock_guard lock(mutex_);
+    return devices_.at(deviceId).provider.get();
+}
+
+DWORD Service::deviceCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<DWORD>(devices_.size());
+}
+
+tapisim::ServiceHandles Service::handleCounts() const {
+    std::lock_guard lock(mutex_);
+    return {sessions_.size(), lines_.size(), appCalls_.size(), calls_.size(), requests_.size()};
+}
+
 bool Service::offersInitializeEx() {
+    std::lock_guard lock(mutex_);
     if (sessions_.empty())
         loadProviders(false); // a broken scenario is reported by the initialisation itself
     return offersInitializeEx_;
@@ -152,6 +175,7 @@ bool Service::offersInitializeEx() {
 
 LONG Service::initialize(LPHLINEAPP app, LINECALLBACK callback, LPCSTR appName, LPDWORD numDevs,
                          LPDWORD apiVersion, LPLINEINITIALIZEEXPARAMS params, bool extended) {
+    std::lock_guard lock(mutex_);
     if (!app || !numDevs || !callback)
         return LINEERR_INVALPOINTER;
     if (extended) {
@@ -170,14 +194,14 @@ LONG Service::initialize(LPHLINEAPP app, LINECALLBACK callback, LPCSTR appName, 
         if (rc < 0)
             return rc;
     }
-    lastError.clear();
+    lastError_.clear();
     const HLINEAPP handle = nextApp_++;
     Session& s = sessions_[handle];
     s.handle = handle;
     s.callback = callback;
     s.appName = appName ? appName : "";
-    // Owned by the session; deleted in its own thread when the session ends.
-    s.dispatcher = new SessionDispatcher;
+    // Deleted in its own thread when the session ends.
+    s.dispatcher.reset(new SessionDispatcher);
     *app = handle;
     *numDevs = deviceCount();
     if (extended) {
@@ -189,6 +213,7 @@ LONG Service::initialize(LPHLINEAPP app, LINECALLBACK callback, LPCSTR appName, 
 }
 
 LONG Service::shutdown(HLINEAPP app) {
+    std::lock_guard lock(mutex_);
     Session* s = session(app);
     if (!s)
         return LINEERR_INVALAPPHANDLE;
@@ -202,8 +227,6 @@ LONG Service::shutdown(HLINEAPP app) {
         lines_.erase(h);
     }
     std::erase_if(requests_, [app](const auto& r) { return r.second.session == app; });
-    if (s->dispatcher)
-        s->dispatcher->deleteLater();
     sessions_.erase(app);
     if (sessions_.empty())
         unloadProviders();
@@ -212,6 +235,7 @@ LONG Service::shutdown(HLINEAPP app) {
 
 LONG Service::negotiateApiVersion(HLINEAPP app, DWORD deviceId, DWORD low, DWORD high,
                                   LPDWORD version, LPLINEEXTENSIONID extensionId) {
+    std::lock_guard lock(mutex_);
     if (const LONG rc = checkDevice(app, deviceId))
         return rc;
     if (!version)
@@ -235,6 +259,7 @@ LONG Service::negotiateApiVersion(HLINEAPP app, DWORD deviceId, DWORD low, DWORD
 
 LONG Service::negotiateExtVersion(HLINEAPP app, DWORD deviceId, DWORD apiVersion, DWORD low,
                                   DWORD high, LPDWORD version) {
+    std::lock_guard lock(mutex_);
     if (const LONG rc = checkDevice(app, deviceId))
         return rc;
     if (!version)
@@ -257,6 +282,7 @@ LONG Service::negotiateExtVersion(HLINEAPP app, DWORD deviceId, DWORD apiVersion
 LONG Service::open(HLINEAPP app, DWORD deviceId, LPHLINE lineOut, DWORD apiVersion,
                    DWORD extVersion, DWORD_PTR instance, DWORD privileges, DWORD mediaModes,
                    const LINECALLPARAMS* params) {
+    std::lock_guard lock(mutex_);
     Session* s = session(app);
     if (!s)
         return LINEERR_INVALAPPHANDLE;
@@ -320,9 +346,8 @@ LONG Service::open(HLINEAPP app, DWORD deviceId, LPHLINE lineOut, DWORD apiVersi
     *lineOut = handle;
     if (first) {
         // The device's timers run in the thread that opened it first.
-        auto* clock = new QObject; // deleted with deleteLater when the last line closes
-        d->clock = clock;
-        d->provider->opened(*this, deviceId, clock);
+        d->clock.reset(new QObject); // goes when the last line closes
+        d->provider->opened(*this, deviceId, d->clock.get());
     }
     return 0;
 }
@@ -357,9 +382,7 @@ void Service::closeLine(HLINE handle, bool byProvider) {
             postToLine(*o, LINE_LINEDEVSTATE, LINEDEVSTATE_CLOSE, 0, 0);
     if (d.lines.empty()) {
         d.provider->closed();
-        if (d.clock)
-            d.clock->deleteLater();
-        d.clock = nullptr;
+        d.clock.reset();
         std::erase_if(calls_, [&](const auto& c) { return c.second.deviceId == l.deviceId; });
         d.forwards.clear();
         std::fill(d.terminalModes.begin(), d.terminalModes.end(), 0);
@@ -380,6 +403,7 @@ void Service::closeLine(HLINE handle, bool byProvider) {
 }
 
 LONG Service::close(HLINE handle) {
+    std::lock_guard lock(mutex_);
     if (!line(handle))
         return LINEERR_INVALLINEHANDLE;
     closeLine(handle, false);
@@ -387,6 +411,7 @@ LONG Service::close(HLINE handle) {
 }
 
 LONG Service::setStatusMessages(HLINE handle, DWORD lineStates, DWORD addressStates) {
+    std::lock_guard lock(mutex_);
     Line* l = line(handle);
     if (!l)
         return LINEERR_INVALLINEHANDLE;
@@ -428,6 +453,7 @@ void Service::removeHandle(HCALL handle) {
 }
 
 LONG Service::deallocateCall(HCALL handle) {
+    std::lock_guard lock(mutex_);
     AppCall* a = appCall(handle);
     if (!a)
         return LINEERR_INVALCALLHANDLE;
@@ -444,6 +470,7 @@ LONG Service::deallocateCall(HCALL handle) {
 }
 
 DWORD Service::newCall(DWORD deviceId, const CallData& data, DWORD requestId) {
+    std::lock_guard lock(mutex_);
     Device* d = device(deviceId);
     if (!d || d->lines.empty())
         return 0;
@@ -494,16 +521,19 @@ DWORD Service::newCall(DWORD deviceId, const CallData& data, DWORD requestId) {
 }
 
 const CallData* Service::callData(DWORD callId) const {
+    std::lock_guard lock(mutex_);
     const Call* c = call(callId);
     return c ? &c->data : nullptr;
 }
 
 DWORD Service::callState(DWORD callId) const {
+    std::lock_guard lock(mutex_);
     const Call* c = call(callId);
     return c ? c->state : 0;
 }
 
 bool Service::setCallState(DWORD callId, DWORD state, DWORD mode) {
+    std::lock_guard lock(mutex_);
     Call* c = call(callId);
     if (!c)
         return false;
@@ -533,6 +563,7 @@ bool Service::setCallState(DWORD callId, DWORD state, DWORD mode) {
 
 bool Service::updateCall(DWORD callId, DWORD infoStates,
                          const std::function<void(CallData&)>& change) {
+    std::lock_guard lock(mutex_);
     Call* c = call(callId);
     if (!c)
         return false;
@@ -545,6 +576,7 @@ bool Service::updateCall(DWORD callId, DWORD infoStates,
 }
 
 std::vector<DWORD> Service::deviceCalls(DWORD deviceId) const {
+    std::lock_guard lock(mutex_);
     std::vector<DWORD> ids;
     for (const auto& [id, c] : calls_)
         if (c.deviceId == deviceId)
@@ -582,6 +614,7 @@ LONG Service::submit(DWORD deviceId, Request& request, HLINEAPP s, HLINE l, LPHC
 
 bool Service::completeRequest(DWORD requestId, LONG result, DWORD createdCallId,
                               DWORD secondCallId) {
+    std::lock_guard lock(mutex_);
     const auto it = requests_.find(requestId);
     if (it == requests_.end())
         return false;
@@ -620,6 +653,7 @@ bool Service::completeRequest(DWORD requestId, LONG result, DWORD createdCallId,
 }
 
 LONG Service::callRequest(HCALL handle, Request request, LPHCALL target, LPHCALL secondTarget) {
+    std::lock_guard lock(mutex_);
     AppCall* a = appCall(handle);
     if (!a)
         return LINEERR_INVALCALLHANDLE;
@@ -634,6 +668,7 @@ LONG Service::callRequest(HCALL handle, Request request, LPHCALL target, LPHCALL
 }
 
 LONG Service::twoCallRequest(HCALL handle, HCALL other, Request request, LPHCALL target) {
+    std::lock_guard lock(mutex_);
     AppCall* a = appCall(handle);
     if (!a)
         return LINEERR_INVALCALLHANDLE;
@@ -654,6 +689,7 @@ LONG Service::twoCallRequest(HCALL handle, HCALL other, Request request, LPHCALL
 }
 
 LONG Service::lineRequest(HLINE handle, Request request, LPHCALL target, LPHCALL secondTarget) {
+    std::lock_guard lock(mutex_);
     Line* l = line(handle);
     if (!l)
         return LINEERR_INVALLINEHANDLE;
@@ -666,6 +702,7 @@ LONG Service::lineRequest(HLINE handle, Request request, LPHCALL target, LPHCALL
 // ---- device events ------------------------------------------------------------------------
 
 void Service::lineDevState(DWORD deviceId, DWORD state, DWORD param2, DWORD param3) {
+    std::lock_guard lock(mutex_);
     Device* d = device(deviceId);
     if (!d)
         return;
@@ -681,6 +718,7 @@ void Service::lineDevState(DWORD deviceId, DWORD state, DWORD param2, DWORD para
 }
 
 void Service::addressState(DWORD deviceId, DWORD addressId, DWORD state) {
+    std::lock_guard lock(mutex_);
     Device* d = device(deviceId);
     if (!d)
         return;
@@ -690,6 +728,7 @@ void Service::addressState(DWORD deviceId, DWORD addressId, DWORD state) {
 }
 
 void Service::devSpecific(DWORD deviceId, DWORD param1, DWORD param2, DWORD param3) {
+    std::lock_guard lock(mutex_);
     Device* d = device(deviceId);
     if (!d)
         return;
@@ -699,6 +738,7 @@ void Service::devSpecific(DWORD deviceId, DWORD param1, DWORD param2, DWORD para
 }
 
 void Service::closeDevice(DWORD deviceId) {
+    std::lock_guard lock(mutex_);
     Device* d = device(deviceId);
     if (!d)
         return;
@@ -717,7 +757,7 @@ void Service::post(const Message& message) {
     s->queue.push_back(message);
     if (!s->wakePending) {
         s->wakePending = true;
-        QCoreApplication::postEvent(s->dispatcher, new WakeEvent(message.session));
+        QCoreApplication::postEvent(s->dispatcher.get(), new WakeEvent(message.session));
     }
 }
 
@@ -758,7 +798,7 @@ void Service::postToCall(AppCall& a, DWORD message, DWORD_PTR p1, DWORD_PTR p2, 
 // callback which runs a nested event loop receives the next messages there, as on the platform.
 void Service::deliverPending(HLINEAPP app) {
     {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(mutex_);
         Session* s = session(app);
         if (!s)
             return;
@@ -768,7 +808,7 @@ void Service::deliverPending(HLINEAPP app) {
         Message m;
         LINECALLBACK callback = nullptr;
         {
-            std::lock_guard lock(mutex);
+            std::lock_guard lock(mutex_);
             Session* s = session(app);
             if (!s || s->queue.empty())
                 return;
@@ -776,7 +816,7 @@ void Service::deliverPending(HLINEAPP app) {
             s->queue.pop_front();
             if (!s->queue.empty() && !s->wakePending && s->dispatcher) {
                 s->wakePending = true;
-                QCoreApplication::postEvent(s->dispatcher, new WakeEvent(app));
+                QCoreApplication::postEvent(s->dispatcher.get(), new WakeEvent(app));
             }
             if (!deliverable(m))
                 continue;
@@ -784,6 +824,12 @@ void Service::deliverPending(HLINEAPP app) {
         }
         callback(m.hDevice, m.message, m.instance, m.param1, m.param2, m.param3);
     }
+}
+
+bool Service::messagesWaiting() const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(sessions_.begin(), sessions_.end(),
+                       [](const auto& s) { return !s.second.queue.empty(); });
 }
 
 bool Service::deliverable(const Message& m) {

@@ -184,6 +184,7 @@ DWORD Service::callFeatures(const Call& c, const AppCall& a) const {
 }
 
 LONG Service::getDevCaps(HLINEAPP app, DWORD deviceId, DWORD apiVersion, LPLINEDEVCAPS caps) {
+    std::lock_guard lock(mutex_);
     if (const LONG rc = checkDevice(app, deviceId))
         return rc;
     if (!versionInRange(apiVersion))
@@ -259,6 +260,7 @@ LONG Service::getDevCaps(HLINEAPP app, DWORD deviceId, DWORD apiVersion, LPLINED
 
 LONG Service::getAddressCaps(HLINEAPP app, DWORD deviceId, DWORD addressId, DWORD apiVersion,
                              LPLINEADDRESSCAPS caps) {
+    std::lock_guard lock(mutex_);
     if (const LONG rc = checkDevice(app, deviceId))
         return rc;
     if (!versionInRange(apiVersion))
@@ -345,6 +347,7 @@ LONG Service::getAddressCaps(HLINEAPP app, DWORD deviceId, DWORD addressId, DWOR
 }
 
 LONG Service::getLineDevStatus(HLINE handle, LPLINEDEVSTATUS status) {
+    std::lock_guard lock(mutex_);
     const Line* l = line(handle);
     if (!l)
         return LINEERR_INVALLINEHANDLE;
@@ -387,6 +390,7 @@ LONG Service::getLineDevStatus(HLINE handle, LPLINEDEVSTATUS status) {
 }
 
 LONG Service::getAddressStatus(HLINE handle, DWORD addressId, LPLINEADDRESSSTATUS status) {
+    std::lock_guard lock(mutex_);
     const Line* l = line(handle);
     if (!l)
         return LINEERR_INVALLINEHANDLE;
@@ -450,6 +454,7 @@ LONG Service::getAddressStatus(HLINE handle, DWORD addressId, LPLINEADDRESSSTATU
 
 LONG Service::getId(HLINE lineHandle, DWORD addressId, HCALL callHandle, DWORD select,
                     LPVARSTRING id, LPCSTR deviceClass) {
+    std::lock_guard lock(mutex_);
     DWORD deviceId = 0;
     if (select == LINECALLSELECT_LINE || select == LINECALLSELECT_ADDRESS) {
         const Line* l = line(lineHandle);
@@ -511,7 +516,7 @@ LONG Service::getId(HLINE lineHandle, DWORD addressId, HCALL callHandle, DWORD s
         if (fd < 0)
             return LINEERR_RESOURCEUNAVAIL;
         {
-            std::lock_guard lock(handedOut().mutex);
+            std::lock_guard handlesLock(handedOut().mutex);
             handedOut().fds.insert(fd);
         }
         std::string data(size, '\0');
@@ -536,6 +541,7 @@ bool closeHandedOutHandle(HANDLE handle) {
 }
 
 LONG Service::getNewCalls(HLINE handle, DWORD addressId, DWORD select, LPLINECALLLIST list) {
+    std::lock_guard lock(mutex_);
     Line* l = line(handle);
     if (!l)
         return LINEERR_INVALLINEHANDLE;
@@ -578,6 +584,7 @@ LONG Service::getNewCalls(HLINE handle, DWORD addressId, DWORD select, LPLINECAL
 }
 
 LONG Service::getCallInfo(HCALL handle, LPLINECALLINFO info) {
+    std::lock_guard lock(mutex_);
     const AppCall* a = appCall(handle);
     if (!a)
         return LINEERR_INVALCALLHANDLE;
@@ -609,7 +616,7 @@ LONG Service::getCallInfo(HCALL handle, LPLINECALLINFO info) {
     }
     f.dwTrunk = 0xFFFFFFFF;
     static_assert(CallInfoParties.size() == PartyCount);
-    for (int p = 0; p < PartyCount; ++p) {
+    for (std::size_t p = 0; p < PartyCount; ++p) {
         const PartyData& party = c.data.parties[p];
         const CallInfoPartyFields& at = CallInfoParties[p];
         f.*at.flags = party.flags;
@@ -635,6 +642,7 @@ LONG Service::getCallInfo(HCALL handle, LPLINECALLINFO info) {
 }
 
 LONG Service::getCallStatus(HCALL handle, LPLINECALLSTATUS status) {
+    std::lock_guard lock(mutex_);
     const AppCall* a = appCall(handle);
     if (!a)
         return LINEERR_INVALCALLHANDLE;
@@ -665,6 +673,7 @@ LONG Service::getCallStatus(HCALL handle, LPLINECALLSTATUS status) {
 }
 
 LONG Service::setCallPrivilege(HCALL handle, DWORD privilege) {
+    std::lock_guard lock(mutex_);
     AppCall* a = appCall(handle);
     if (!a)
         return LINEERR_INVALCALLHANDLE;
@@ -684,6 +693,7 @@ LONG Service::setCallPrivilege(HCALL handle, DWORD privilege) {
 }
 
 LONG Service::setMediaMode(HCALL handle, DWORD mediaModes) {
+    std::lock_guard lock(mutex_);
     AppCall* a = appCall(handle);
     if (!a)
         return LINEERR_INVALCALLHANDLE;
@@ -702,6 +712,7 @@ LONG Service::setMediaMode(HCALL handle, DWORD mediaModes) {
 }
 
 LONG Service::handoff(HCALL handle, LPCSTR fileName, DWORD mediaMode) {
+    std::lock_guard lock(mutex_);
     AppCall* a = appCall(handle);
     if (!a)
         return LINEERR_INVALCALLHANDLE;
@@ -752,6 +763,7 @@ LONG Service::handoff(HCALL handle, LPCSTR fileName, DWORD mediaMode) {
 
 LONG Service::forward(HLINE handle, DWORD allAddresses, DWORD addressId,
                       const LINEFORWARDLIST* list, DWORD numRings, LPHCALL consultCall) {
+    std::lock_guard lock(mutex_);
     Line* l = line(handle);
     if (!l)
         return LINEERR_INVALLINEHANDLE;
@@ -816,6 +828,7 @@ LONG Service::forward(HLINE handle, DWORD allAddresses, DWORD addressId,
 
 LONG Service::setTerminal(HLINE lineHandle, DWORD addressId, HCALL callHandle, DWORD select,
                           DWORD modes, DWORD terminalId, DWORD enable) {
+    std::lock_guard lock(mutex_);
     Request r;
     r.op = Operation::SetTerminal;
     r.mode = select;

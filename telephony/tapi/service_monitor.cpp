@@ -32,6 +32,7 @@ void Service::finishGather(AppCall& a, DWORD reason) {
 
 LONG Service::gatherDigits(HCALL handle, DWORD modes, LPSTR digits, DWORD numDigits,
                            LPCSTR terminators, DWORD firstTimeout, DWORD interTimeout) {
+    std::lock_guard lock(mutex_);
     AppCall* a = appCall(handle);
     if (!a)
         return LINEERR_INVALCALLHANDLE;
@@ -66,9 +67,9 @@ LONG Service::gatherDigits(HCALL handle, DWORD modes, LPSTR digits, DWORD numDig
     g.interTimeout = interTimeout;
     const unsigned generation = ++g.generation;
     if (firstTimeout != 0 && d.clock)
-        QTimer::singleShot(std::chrono::milliseconds(firstTimeout), d.clock.data(),
+        QTimer::singleShot(std::chrono::milliseconds(firstTimeout), d.clock.get(),
                            [this, handle, generation] {
-                               std::lock_guard lock(mutex);
+                               std::lock_guard timerLock(mutex_);
                                AppCall* ac = appCall(handle);
                                if (ac && ac->gather.buffer && ac->gather.generation == generation)
                                    finishGather(*ac, LINEGATHERTERM_FIRSTTIMEOUT);
@@ -77,6 +78,7 @@ LONG Service::gatherDigits(HCALL handle, DWORD modes, LPSTR digits, DWORD numDig
 }
 
 LONG Service::monitorDigits(HCALL handle, DWORD modes) {
+    std::lock_guard lock(mutex_);
     AppCall* a = appCall(handle);
     if (!a)
         return LINEERR_INVALCALLHANDLE;
@@ -93,6 +95,7 @@ LONG Service::monitorDigits(HCALL handle, DWORD modes) {
 }
 
 LONG Service::monitorMedia(HCALL handle, DWORD modes) {
+    std::lock_guard lock(mutex_);
     AppCall* a = appCall(handle);
     if (!a)
         return LINEERR_INVALCALLHANDLE;
@@ -109,6 +112,7 @@ LONG Service::monitorMedia(HCALL handle, DWORD modes) {
 }
 
 LONG Service::monitorTones(HCALL handle, const LINEMONITORTONE* tones, DWORD count) {
+    std::lock_guard lock(mutex_);
     AppCall* a = appCall(handle);
     if (!a)
         return LINEERR_INVALCALLHANDLE;
@@ -126,7 +130,8 @@ LONG Service::monitorTones(HCALL handle, const LINEMONITORTONE* tones, DWORD cou
         return LINEERR_INVALTONELIST;
     for (DWORD i = 0; i < count; ++i) {
         const LINEMONITORTONE& t = tones[i];
-        const DWORD freqs = (t.dwFrequency1 != 0) + (t.dwFrequency2 != 0) + (t.dwFrequency3 != 0);
+        const DWORD freqs =
+            DWORD{t.dwFrequency1 != 0} + DWORD{t.dwFrequency2 != 0} + DWORD{t.dwFrequency3 != 0};
         if (freqs > info.monitorToneMaxNumFreq)
             return LINEERR_INVALTONE;
     }
@@ -135,6 +140,7 @@ LONG Service::monitorTones(HCALL handle, const LINEMONITORTONE* tones, DWORD cou
 }
 
 LONG Service::generateDigits(HCALL handle, DWORD mode, LPCSTR digits, DWORD duration) {
+    std::lock_guard lock(mutex_);
     AppCall* a = appCall(handle);
     if (!a)
         return LINEERR_INVALCALLHANDLE;
@@ -164,8 +170,8 @@ LONG Service::generateDigits(HCALL handle, DWORD mode, LPCSTR digits, DWORD dura
     const auto total =
         std::chrono::milliseconds(std::strlen(digits) * std::min<DWORD>(duration, 1000));
     if (d.clock)
-        QTimer::singleShot(total, d.clock.data(), [this, handle, generation] {
-            std::lock_guard lock(mutex);
+        QTimer::singleShot(total, d.clock.get(), [this, handle, generation] {
+            std::lock_guard timerLock(mutex_);
             AppCall* ac = appCall(handle);
             if (ac && ac->generating && ac->generateGeneration == generation) {
                 ac->generating = false;
@@ -177,6 +183,7 @@ LONG Service::generateDigits(HCALL handle, DWORD mode, LPCSTR digits, DWORD dura
 
 LONG Service::generateTone(HCALL handle, DWORD mode, DWORD duration, DWORD numTones,
                            const LINEGENERATETONE* tones) {
+    std::lock_guard lock(mutex_);
     AppCall* a = appCall(handle);
     if (!a)
         return LINEERR_INVALCALLHANDLE;
@@ -205,8 +212,8 @@ LONG Service::generateTone(HCALL handle, DWORD mode, DWORD duration, DWORD numTo
     const DWORD ms = duration == 0 ? DefaultToneDuration : std::min<DWORD>(duration, 600000);
     if (d.clock)
         QTimer::singleShot(
-            std::chrono::milliseconds(ms), d.clock.data(), [this, handle, generation] {
-                std::lock_guard lock(mutex);
+            std::chrono::milliseconds(ms), d.clock.get(), [this, handle, generation] {
+                std::lock_guard timerLock(mutex_);
                 AppCall* ac = appCall(handle);
                 if (ac && ac->generating && ac->generateGeneration == generation) {
                     ac->generating = false;
@@ -217,6 +224,7 @@ LONG Service::generateTone(HCALL handle, DWORD mode, DWORD duration, DWORD numTo
 }
 
 void Service::digitReceived(DWORD callId, char digit, DWORD digitMode) {
+    std::lock_guard lock(mutex_);
     Call* c = call(callId);
     if (!c)
         return;
@@ -241,8 +249,8 @@ void Service::digitReceived(DWORD callId, char digit, DWORD digitMode) {
         } else if (g.interTimeout != 0 && d.clock) {
             const unsigned generation = ++g.generation;
             QTimer::singleShot(
-                std::chrono::milliseconds(g.interTimeout), d.clock.data(), [this, h, generation] {
-                    std::lock_guard lock(mutex);
+                std::chrono::milliseconds(g.interTimeout), d.clock.get(), [this, h, generation] {
+                    std::lock_guard timerLock(mutex_);
                     AppCall* ac = appCall(h);
                     if (ac && ac->gather.buffer && ac->gather.generation == generation)
                         finishGather(*ac, LINEGATHERTERM_INTERTIMEOUT);
@@ -254,6 +262,7 @@ void Service::digitReceived(DWORD callId, char digit, DWORD digitMode) {
 }
 
 void Service::toneDetected(DWORD callId, DWORD f1, DWORD f2, DWORD f3) {
+    std::lock_guard lock(mutex_);
     Call* c = call(callId);
     if (!c)
         return;
@@ -271,6 +280,7 @@ void Service::toneDetected(DWORD callId, DWORD f1, DWORD f2, DWORD f3) {
 }
 
 void Service::mediaDetected(DWORD callId, DWORD mediaMode) {
+    std::lock_guard lock(mutex_);
     Call* c = call(callId);
     if (!c)
         return;

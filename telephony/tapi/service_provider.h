@@ -102,7 +102,7 @@ struct DeviceInfo {
     DWORD monitorToneMaxNumFreq = 3;
     DWORD monitorToneMaxNumEntries = 8;
 
-    bool lacks(Operation op) const { return unavailable[static_cast<int>(op)]; }
+    bool lacks(Operation op) const { return unavailable[static_cast<std::size_t>(op)]; }
 };
 
 enum PartyIndex { Caller = 0, Called, Connected, Redirection, Redirecting, PartyCount };

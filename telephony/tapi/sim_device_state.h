@@ -42,6 +42,8 @@ using Step = std::function<void(SimDevice::State&)>;
 // Runs step after ms in the device's thread, unless the device closed meanwhile. The state is
 // held weakly: a step never outlives the device it belongs to.
 void later(const StatePtr& s, qint64 ms, Step step);
+// Whether a step that later() scheduled, on any device, has yet to run.
+bool stepsPending();
 // Steps one after another, callStepMs apart.
 void sequence(const StatePtr& s, std::vector<Step> steps, qint64 first = 0);
 

@@ -4,9 +4,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <limits>
-#include <mutex>
+#include <memory>
 #include <optional>
 
 #include "telephony/tapi/provider_registry.h"
@@ -17,19 +18,39 @@ namespace tapi::sim {
 
 // ---- what the device's timeline and call control share ----------------------------------
 
+namespace {
+
+std::atomic<int> stepsWaiting{0};
+
+// Counts a step from the moment it is scheduled until its timer has run it or was dropped
+// with the device's clock.
+struct WaitingStep {
+    WaitingStep() { ++stepsWaiting; }
+    ~WaitingStep() { --stepsWaiting; }
+    WaitingStep(const WaitingStep&) = delete;
+    WaitingStep& operator=(const WaitingStep&) = delete;
+};
+
+} // namespace
+
+bool stepsPending() {
+    return stepsWaiting.load() > 0;
+}
+
 void later(const StatePtr& s, qint64 ms, Step step) {
     if (!s->clock)
         return;
     std::weak_ptr<SimDevice::State> weak = s;
     const unsigned generation = s->generation;
-    QTimer::singleShot(std::chrono::milliseconds(ms), s->clock.data(),
-                       [weak, generation, step = std::move(step)] {
-                           std::lock_guard lock(detail::Service::instance().mutex);
-                           const StatePtr st = weak.lock();
-                           if (!st || !st->open || st->generation != generation)
-                               return;
-                           step(*st);
-                       });
+    QTimer::singleShot(
+        std::chrono::milliseconds(ms), s->clock.data(),
+        [weak, generation, step = std::move(step), waiting = std::make_shared<WaitingStep>()] {
+            detail::Service::instance().exclusive([&] {
+                const StatePtr st = weak.lock();
+                if (st && st->open && st->generation == generation)
+                    step(*st);
+            });
+        });
 }
 
 void sequence(const StatePtr& s, std::vector<Step> steps, qint64 first) {
@@ -106,24 +127,25 @@ void SimDevice::opened(DeviceHost& host, DWORD deviceId, QObject* clock) {
                 std::clamp<qint64>(*at - st.since.elapsed(), 0, std::numeric_limits<int>::max())));
     };
     QObject::connect(sequencer, &QTimer::timeout, clock, [this, weak, generation, arm] {
-        std::lock_guard lock(detail::Service::instance().mutex);
-        const StatePtr st = weak.lock();
-        if (!st || !st->open || st->generation != generation)
-            return;
-        // Every event that is due runs now, in timeline order.
-        const qint64 elapsed = st->since.elapsed();
-        while (const std::optional<DueEvent> due = st->player.takeDue(elapsed)) {
-            runEvent(*due->event, due->copy);
-            if (!st->open || st->generation != generation)
+        detail::Service::instance().exclusive([&] {
+            const StatePtr st = weak.lock();
+            if (!st || !st->open || st->generation != generation)
                 return;
-            if (due->lastOfCopy) {
-                // No later event can name the copy's calls.
-                const auto from = st->calls.lower_bound({due->copy, INT_MIN});
-                const auto to = st->calls.upper_bound({due->copy, INT_MAX});
-                st->calls.erase(from, to);
+            // Every event that is due runs now, in timeline order.
+            const qint64 elapsed = st->since.elapsed();
+            while (const std::optional<DueEvent> due = st->player.takeDue(elapsed)) {
+                runEvent(*due->event, due->copy);
+                if (!st->open || st->generation != generation)
+                    return;
+                if (due->lastOfCopy) {
+                    // No later event can name the copy's calls.
+                    const auto from = st->calls.lower_bound({due->copy, INT_MIN});
+                    const auto to = st->calls.upper_bound({due->copy, INT_MAX});
+                    st->calls.erase(from, to);
+                }
             }
-        }
-        arm(*st);
+            arm(*st);
+        });
     });
     arm(s);
 }

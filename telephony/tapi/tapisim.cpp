@@ -1,8 +1,12 @@
 #include "telephony/tapi/tapisim.h"
 
-#include <mutex>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include "telephony/tapi/service.h"
+#include "telephony/tapi/sim_device_state.h"
 #include "telephony/tapi/sim_provider.h"
 
 namespace tapisim {
@@ -32,11 +36,12 @@ tapi::PartyData party(const Party& p) {
 // Runs f with the open simulated device under the service's lock; false when there is none.
 template <class F> bool withDevice(DWORD deviceId, F&& f) {
     auto& service = tapi::detail::Service::instance();
-    std::lock_guard lock(service.mutex);
-    auto* device = dynamic_cast<SimDevice*>(service.openDevice(deviceId));
-    if (!device)
-        return false;
-    return f(*device, *device->host());
+    return service.exclusive([&] {
+        auto* device = dynamic_cast<SimDevice*>(service.openDevice(deviceId));
+        if (!device)
+            return false;
+        return f(*device, *device->host());
+    });
 }
 
 bool knownCall(tapi::DeviceHost&, DWORD deviceId, DWORD callId) {
@@ -77,7 +82,7 @@ bool injectPartyInfo(DWORD deviceId, DWORD callId, PartyKind kind, const Party& 
     static constexpr DWORD infoState[] = {
         LINECALLINFOSTATE_CALLERID, LINECALLINFOSTATE_CALLEDID, LINECALLINFOSTATE_CONNECTEDID,
         LINECALLINFOSTATE_REDIRECTIONID, LINECALLINFOSTATE_REDIRECTINGID};
-    const auto index = static_cast<int>(kind);
+    const auto index = static_cast<std::size_t>(kind);
     return withDevice(deviceId, [&](SimDevice&, tapi::DeviceHost& h) {
         if (!knownCall(h, deviceId, callId))
             return false;
@@ -167,9 +172,28 @@ bool timelineFinished(DWORD deviceId) {
 }
 
 ServiceHandles serviceHandles() {
+    return tapi::detail::Service::instance().handleCounts();
+}
+
+bool drain(int timeoutMs) {
     auto& service = tapi::detail::Service::instance();
-    std::lock_guard lock(service.mutex);
-    return service.handleCounts();
+    const QDeadlineTimer deadline(timeoutMs);
+    // Two quiet passes in a row: the second runs what the deliveries of the first posted.
+    int quiet = 0;
+    while (quiet < 2) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        quiet = service.messagesWaiting() || tapi::sim::stepsPending() ? 0 : quiet + 1;
+        if (quiet == 0) {
+            if (deadline.hasExpired())
+                return false;
+            // A call-control step may be due in a few milliseconds: wait for it in the loop.
+            QEventLoop pause;
+            QTimer::singleShot(1, &pause, &QEventLoop::quit);
+            pause.exec();
+        }
+    }
+    return true;
 }
 
 } // namespace tapisim

@@ -74,4 +74,11 @@ struct ServiceHandles {
 };
 ServiceHandles serviceHandles();
 
+// Runs the calling thread's event loop until no message of the service waits for delivery, no
+// call-control step of the simulator (replies, state sequences) is still to come, and what the
+// callbacks queued in turn has run: after an inject or a call operation, the application has seen
+// everything it causes. False when that is still not so after timeoutMs. Timeline events that
+// are not yet due do not count; wait for timelineFinished for those.
+bool drain(int timeoutMs = 5000);
+
 } // namespace tapisim

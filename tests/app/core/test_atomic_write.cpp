@@ -113,6 +113,47 @@ private Q_SLOTS:
         QCOMPARE(readFile(path), QByteArray("old\r\n"));
     }
 
+    // The writer's pieces against a disk that fills up (a file size limit): cut short inside a
+    // piece, at a piece boundary, a byte before the end, or before anything fits. Only when
+    // every byte fits is the file replaced; otherwise the old file stays and nothing is left
+    // beside it.
+    void writerAgainstAFullDisk_data() {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("nothing fits") << 0 << false;
+        QTest::newRow("cut in the first piece") << 5000 << false;
+        QTest::newRow("cut at a piece boundary") << 10000 << false;
+        QTest::newRow("cut in the last piece") << 25000 << false;
+        QTest::newRow("one byte short") << 29999 << false;
+        QTest::newRow("room for all") << 30000 << true;
+    }
+    void writerAgainstAFullDisk() {
+        QFETCH(int, limit);
+        QFETCH(bool, replaced);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"file"_qs);
+        writeFile(path, "old\r\n");
+        const QByteArray piece(10000, 'x');
+        bool committed = false;
+        QString error;
+        {
+            FileSizeLimit full(static_cast<rlim_t>(limit));
+            AtomicFileWriter writer(path);
+            QVERIFY(writer.open());
+            bool written = true;
+            for (int i = 0; i < 3; ++i)
+                written = writer.write(piece) && written;
+            committed = writer.commit();
+            QVERIFY(!committed || written);
+            error = writer.errorString();
+        }
+        QCOMPARE(committed, replaced);
+        QCOMPARE(readFile(path), replaced ? piece.repeated(3) : QByteArray("old\r\n"));
+        QVERIFY2(replaced || !error.isEmpty(), "a failed save says why");
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{u"file"_qs});
+    }
+
     // Writing in place claims the room first: a write that cannot get it leaves the old file.
     void inPlaceWriteWithoutRoomKeepsTheFile() {
         QTemporaryDir dir;

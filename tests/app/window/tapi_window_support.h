@@ -31,6 +31,9 @@ inline void Settle(int milliseconds) {
     simtest::Settle(milliseconds);
 }
 
+using simtest::Drain;
+using simtest::RunTimeline;
+
 // Device positions in tapi_office.json.
 inline constexpr int CallerIdModem = 0;
 inline constexpr int DataModem = 1;

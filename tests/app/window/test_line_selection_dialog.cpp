@@ -115,7 +115,7 @@ private Q_SLOTS:
         tapisim::CallSetup setup;
         setup.caller = {QStringLiteral("0612345678"), QString(), 0};
         QVERIFY(tapisim::injectIncomingCall(CallerIdModem, setup) != 0);
-        Settle(50);
+        Drain();
         QCOMPARE(form->logModel()->rowCount(), 2);
 
         // The box shows the choice the next time, without changing it.
@@ -171,7 +171,7 @@ private Q_SLOTS:
             tapisim::CallSetup setup;
             setup.caller = {QStringLiteral("0612345678"), QString(), 0};
             tapisim::injectIncomingCall(CallerIdModem, setup);
-            Settle(50);
+            Drain();
             return Press(dialog, "RzDialogButtons1Cancel");
         });
         ClickLink(w);

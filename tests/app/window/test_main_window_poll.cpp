@@ -21,6 +21,9 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <memory>
+#include <vector>
+
 #include "app/station/page_fetcher.h"
 
 class TestMainWindowPoll : public QObject {
@@ -37,7 +40,6 @@ private Q_SLOTS:
     void intervalRunsFromTheEndOfAPollNeverShorter();
     void pastedAddressIsPolled_data();
     void pastedAddressIsPolled();
-    void failedPollStopsPolling_data();
     void failedPollStopsPolling();
     void testTimings_data();
     void testTimings();
@@ -300,65 +302,76 @@ void TestMainWindowPoll::pastedAddressIsPolled() {
                 .contains("\r\nURL=" + phone.address().toLatin1() + "\r\n"));
 }
 
-void TestMainWindowPoll::failedPollStopsPolling_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("404") << "404"
-                         << "Error:HTTP/1.1 404 Not Found";
-    QTest::newRow("500") << "500"
-                         << "Error:HTTP/1.1 500 Internal Server Error";
-    QTest::newRow("refused") << "refused"
-                             << "Error:";
-    QTest::newRow("stalled") << "stall"
-                             << "Error:Read timed out after 300 ms";
-    QTest::newRow("bad address") << "address"
-                                 << "Error:";
-}
-
+// Every kind of failure at once, so that the one wait that shows nothing polls again is spent
+// once for all of them.
 void TestMainWindowPoll::failedPollStopsPolling() {
-    QFETCH(QString, kind);
-    QFETCH(QString, message);
-    FakePhone phone;
-    QVERIFY(phone.start());
-    QByteArray url = phone.address().toLatin1();
-    if (kind == QStringLiteral("404"))
-        phone.setStatus(404, "Not Found");
-    else if (kind == QStringLiteral("500"))
-        phone.setStatus(500, "Internal Server Error");
-    else if (kind == QStringLiteral("stall"))
-        phone.setMode(FakePhone::Mode::Stall);
-    else if (kind == QStringLiteral("address"))
-        url = "bad host name with blanks";
-    else if (kind == QStringLiteral("refused")) {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        url = "127.0.0.1:" + QByteArray::number(probe.serverPort());
+    struct Case {
+        const char* kind;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"404", "Error:HTTP/1.1 404 Not Found"},
+        {"500", "Error:HTTP/1.1 500 Internal Server Error"},
+        {"refused", "Error:"},
+        {"stall", "Error:Read timed out after 300 ms"},
+        {"address", "Error:"},
+    };
+    struct Run {
+        const Case* what = nullptr;
+        std::unique_ptr<FakePhone> phone = std::make_unique<FakePhone>();
+        std::unique_ptr<WindowFixture> fixture;
+        std::unique_ptr<QSignalSpy> polls;
+    };
+    std::vector<Run> runs;
+    for (const Case& c : cases) {
+        Run& run = runs.emplace_back();
+        run.what = &c;
+        const QByteArray kind(c.kind);
+        FakePhone& phone = *run.phone;
+        QVERIFY(phone.start());
+        QByteArray url = phone.address().toLatin1();
+        if (kind == "404")
+            phone.setStatus(404, "Not Found");
+        else if (kind == "500")
+            phone.setStatus(500, "Internal Server Error");
+        else if (kind == "stall")
+            phone.setMode(FakePhone::Mode::Stall);
+        else if (kind == "address")
+            url = "bad host name with blanks";
+        else if (kind == "refused") {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            url = "127.0.0.1:" + QByteArray::number(probe.serverPort());
+        }
+        run.fixture = std::make_unique<WindowFixture>();
+        WindowFixture& f = *run.fixture;
+        // "Opnieuw proberen" off: the first failure stops polling for good.
+        f.writeSettings("URL=" + url +
+                        "\r\nActive=1\r\nINTERVAL=1\r\n[Opties]\r\nopnieuwproberen=0\r\n");
+        TForm1* form = f.create();
+        form->pageFetcher()->setTimeoutMs(300);
+        form->show();
+        run.polls = std::make_unique<QSignalSpy>(form, &TForm1::pollFinished);
+        QVERIFY2(run.polls->wait(5000), c.kind);
+
+        const QString pane = f.find<QLabel>("RzStatusPane2")->text();
+        QVERIFY2(pane.startsWith(QLatin1String(c.message)), qPrintable(pane));
+        QVERIFY2(pane.size() > 6, c.kind);
+        QVERIFY2(!f.find<QCheckBox>("RzCheckBox1")->isChecked(), c.kind);
+        QVERIFY2(!f.find<QTimer>("Timer1")->isActive(), c.kind);
     }
-    WindowFixture f;
-    // "Opnieuw proberen" off: the first failure stops polling for good.
-    f.writeSettings("URL=" + url +
-                    "\r\nActive=1\r\nINTERVAL=1\r\n[Opties]\r\nopnieuwproberen=0\r\n");
-    TForm1* form = f.create();
-    form->pageFetcher()->setTimeoutMs(300);
-    form->show();
-    QSignalSpy polls(form, &TForm1::pollFinished);
-    QVERIFY(polls.wait(5000));
 
-    const QString pane = f.find<QLabel>("RzStatusPane2")->text();
-    QVERIFY2(pane.startsWith(message), qPrintable(pane));
-    QVERIFY(pane.size() > 6);
-    auto* active = f.find<QCheckBox>("RzCheckBox1");
-    auto* timer = f.find<QTimer>("Timer1");
-    QVERIFY(!active->isChecked());
-    QVERIFY(!timer->isActive());
-    QVERIFY(!polls.wait(1500)); // stopped for good
-
-    // Checking the box again polls again after the last set interval.
-    phone.setStatus(0, {});
-    phone.setMode(FakePhone::Mode::Serve);
-    active->click();
-    QVERIFY(timer->isActive());
-    QCOMPARE(timer->interval(), 1000);
+    QTest::qWait(1500); // none of them polls again: stopped for good
+    for (Run& run : runs) {
+        QVERIFY2(run.polls->count() == 1, run.what->kind);
+        // Checking the box again polls again after the last set interval.
+        run.phone->setStatus(0, {});
+        run.phone->setMode(FakePhone::Mode::Serve);
+        run.fixture->find<QCheckBox>("RzCheckBox1")->click();
+        auto* timer = run.fixture->find<QTimer>("Timer1");
+        QVERIFY2(timer->isActive(), run.what->kind);
+        QCOMPARE(timer->interval(), 1000);
+    }
 }
 
 void TestMainWindowPoll::testTimings_data() {

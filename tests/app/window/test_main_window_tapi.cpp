@@ -49,9 +49,9 @@ void CallIn(DWORD device, const tapisim::Party& caller) {
     setup.caller = caller;
     const DWORD id = tapisim::injectIncomingCall(device, setup);
     QVERIFY(id != 0);
-    Settle(30);
+    Drain();
     QVERIFY(tapisim::injectCallState(device, id, LINECALLSTATE_IDLE));
-    Settle(30);
+    Drain();
 }
 
 // Chains onto every event the window handles and records the pane text each one leaves.
@@ -259,12 +259,12 @@ private Q_SLOTS:
         setup.caller = {QString(), QString(), LINECALLPARTYID_UNKNOWN};
         const DWORD id = tapisim::injectIncomingCall(CallerIdModem, setup);
         QVERIFY(id != 0);
-        Settle(30);
+        Drain();
         // Unknown callers are held back at the offering.
         QCOMPARE(form->logModel()->rowCount(), 0);
         QVERIFY(tapisim::injectPartyInfo(CallerIdModem, id, tapisim::PartyKind::Caller,
                                          {QStringLiteral("06-12345678"), QString(), 0}));
-        Settle(30);
+        Drain();
         QCOMPARE(form->logModel()->rowCount(), 1);
         QCOMPARE(Row(form->logModel(), 0).mid(3), (QStringList{"0612345678", "Jansen Piet"}));
     }
@@ -277,20 +277,20 @@ private Q_SLOTS:
         tapisim::CallSetup first;
         first.caller = {QStringLiteral("0612345678"), QString(), 0};
         const DWORD a = tapisim::injectIncomingCall(CallerIdModem, first);
-        Settle(30);
+        Drain();
         QVERIFY(tapisim::injectCallState(CallerIdModem, a, LINECALLSTATE_CONNECTED));
-        Settle(30);
+        Drain();
         const uint32_t selected = line->Call()->Handle();
         QVERIFY(selected != 0);
 
         tapisim::CallSetup hidden;
         hidden.caller = {QString(), QString(), LINECALLPARTYID_BLOCKED};
         QVERIFY(tapisim::injectIncomingCall(CallerIdModem, hidden) != 0);
-        Settle(30);
+        Drain();
         tapisim::CallSetup third;
         third.caller = {QStringLiteral("020-5551234"), QString(), 0};
         QVERIFY(tapisim::injectIncomingCall(CallerIdModem, third) != 0);
-        Settle(30);
+        Drain();
 
         // The connected call stays the selected one, yet each row names its own caller.
         QCOMPARE(line->Call()->Handle(), selected);
@@ -311,18 +311,18 @@ private Q_SLOTS:
         tapisim::CallSetup setup;
         setup.caller = {QStringLiteral("0612345678"), QString(), 0};
         const DWORD id = tapisim::injectIncomingCall(CallerIdModem, setup);
-        Settle(30);
+        Drain();
         QVERIFY(tapisim::injectRing(CallerIdModem, 1));
-        Settle(30);
+        Drain();
         QVERIFY(tapisim::injectCallState(CallerIdModem, id, LINECALLSTATE_CONNECTED));
-        Settle(30);
+        Drain();
         QVERIFY(tapisim::injectCallState(CallerIdModem, id, LINECALLSTATE_DISCONNECTED,
                                          LINEDISCONNECTMODE_NORMAL));
-        Settle(30);
+        Drain();
         QVERIFY(tapisim::injectCallState(CallerIdModem, id, LINECALLSTATE_IDLE));
-        Settle(30);
+        Drain();
         QVERIFY(tapisim::injectLineDevState(CallerIdModem, LINEDEVSTATE_OTHER, 7, 0xFFFFFFFEu));
-        Settle(30);
+        Drain();
         // Each event leaves its own text, in the order of the call; line states in signed
         // decimal; the offering alone changes nothing while "Offering" is off.
         const QStringList expected{
@@ -468,7 +468,7 @@ private Q_SLOTS:
         QVERIFY(w.dialogs->boxes.isEmpty());
         // A closed line logs nothing.
         QVERIFY(!tapisim::injectIncomingCall(PbxLine, {}));
-        Settle(30);
+        Drain();
         QCOMPARE(form->logModel()->rowCount(), 0);
 
         actief->click();

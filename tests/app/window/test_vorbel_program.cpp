@@ -38,11 +38,19 @@ void startProgram(QProcess& process, const QString& dataDir, const QStringList& 
         env.insert(QStringLiteral("VORBEL_TAPI_SIM"),
                    qEnvironmentVariable("VORBEL_SOURCE_DIR") + QStringLiteral("/") + scenario);
     env.insert(QStringLiteral("VORBEL_DATA_DIR"), dataDir);
+    // Beside the data folder, whose contents some tests compare.
+    QFile::remove(dataDir + QStringLiteral(".ready"));
+    env.insert(QStringLiteral("VORBEL_READY_FILE"), dataDir + QStringLiteral(".ready"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("VORBEL_SAMPLES_DIR"),
                qEnvironmentVariable("VORBEL_SOURCE_DIR") + QStringLiteral("/samples/moi"));
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(VORBEL_PROGRAM), args);
+}
+
+// The program has started its event loop (or that of a start-up message box).
+bool ready(const QString& dataDir) {
+    return QFile::exists(dataDir + QStringLiteral(".ready"));
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -88,7 +96,7 @@ void TestVorbelProgram::terminationSignalWritesEveryFile() {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     startProgram(process, data, {});
     QVERIFY(process.waitForStarted(10'000));
-    QTest::qWait(1500); // running its event loop by now
+    QTRY_VERIFY_WITH_TIMEOUT(ready(data), 15'000);
     QCOMPARE(process.state(), QProcess::Running);
     QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signalNumber), 0);
     QVERIFY(process.waitForFinished(15'000));
@@ -156,7 +164,7 @@ void TestVorbelProgram::terminationDuringAStartUpMessageBox() {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     startProgram(process, data, {}, scenario);
     QVERIFY(process.waitForStarted(10'000));
-    QTest::qWait(1500); // the box is open by now, the window not yet shown
+    QTRY_VERIFY_WITH_TIMEOUT(ready(data), 15'000); // the box is open, the window not yet shown
     QCOMPARE(process.state(), QProcess::Running);
     endWith(process, signalNumber, 0);
 
@@ -178,8 +186,7 @@ void TestVorbelProgram::secondCopyOnTheSameFolderEndsWritingNothing() {
     first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     startProgram(first, data, {});
     QVERIFY(first.waitForStarted(10'000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data + QStringLiteral("/vorbel.lock")), 10'000);
-    QTest::qWait(500);
+    QTRY_VERIFY_WITH_TIMEOUT(ready(data), 15'000);
     const QMap<QString, QByteArray> before = folderContents(data);
 
     QProcess second;
@@ -218,7 +225,7 @@ void TestVorbelProgram::lockOfAKilledCopyIsTakenOver() {
     QProcess next;
     startProgram(next, data, {});
     QVERIFY(next.waitForStarted(10'000));
-    QTest::qWait(1500);
+    QTRY_VERIFY_WITH_TIMEOUT(ready(data), 15'000);
     QCOMPARE(next.state(), QProcess::Running);
     endWith(next, SIGTERM, 0);
     QVERIFY(!next.readAllStandardError().contains("already running"));

@@ -33,14 +33,18 @@ inline void Settle(int milliseconds) {
     simtest::Settle(milliseconds);
 }
 
+using simtest::Drain;
+using simtest::RunTimeline;
+
 // Declare before the line: the line writes log lines while it is destroyed.
 struct Trace {
     QStringList lines;
     bool withLog = true;
     QHash<uint32_t, QString> names;
 
-    QString Name(int32_t handle) {
-        const auto h = static_cast<uint32_t>(handle);
+    // Events carry handles signed, the call object shows them unsigned.
+    QString Name(int32_t handle) { return Name(static_cast<uint32_t>(handle)); }
+    QString Name(uint32_t h) {
         if (h == 0)
             return QStringLiteral("0");
         auto it = names.find(h);

@@ -162,7 +162,7 @@ private Q_SLOTS:
             {QStringLiteral("Park"), [&] { return call.Park(QStringLiteral("701")); }},
         };
         QCOMPARE(ops.at(name)(), false);
-        calltest::Settle(50);
+        calltest::Drain();
         QCOMPARE(line.Error()->Number(), LINEERR_INVALCALLHANDLE);
         QCOMPARE(trace.Events().filter(QStringLiteral("OnError")).size(), 1);
         QCOMPARE(trace.Events().filter(QStringLiteral("OnTAPIReply")).size(), 0);
@@ -219,7 +219,7 @@ private Q_SLOTS:
         trace.lines.clear();
         QCOMPARE(ops.at(name)(), false);
         QCOMPARE(line.Error()->Number(), LINEERR_OPERATIONUNAVAIL);
-        calltest::Settle(50);
+        calltest::Drain();
         QCOMPARE(call.List(), listBefore);
         QCOMPARE(call.RecordCount(), recordsBefore);
         QCOMPARE(call.PendingCreatedHandles(), std::size_t{0});
@@ -373,7 +373,7 @@ private Q_SLOTS:
         QCOMPARE(line.Call()->Owner(), true);
         trace.lines.clear();
         line.Call()->setOwner(true);
-        calltest::Settle(50);
+        calltest::Drain();
         QCOMPARE(trace.All(), QStringList{QStringLiteral("log Call.Owner := True")});
 
         line.Call()->setOwner(false);

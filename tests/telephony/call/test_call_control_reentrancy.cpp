@@ -87,7 +87,7 @@ private Q_SLOTS:
         };
         ops.at(operation)();
         QVERIFY(reopened > 0);
-        calltest::Settle(100);
+        calltest::Drain();
         line.OnTAPIReply = nullptr;
         line.OnError = nullptr;
 

@@ -28,7 +28,7 @@ private Q_SLOTS:
         };
         OpenFirstDevice(line);
         QVERIFY(line.Device()->Active());
-        Settle(200);
+        RunTimeline();
         const QStringList expected{
             "OnCallBegin A", "OnCallState A 00000002 00000001", "OnOffering A",
             "OnCallerID A",  "OnCallInfo A 00008000",           "OnCallEnd A",
@@ -58,7 +58,7 @@ private Q_SLOTS:
             callDisconnectMode = line.Call()->DisconnectMode();
         };
         OpenFirstDevice(line);
-        Settle(200);
+        RunTimeline();
         const QStringList events = From(trace.Events(), QStringLiteral("OnCallerID A"));
         const QStringList expected{
             "OnCallerID A",     "OnCallState A 00004000 00000020", "OnBusy A",
@@ -85,7 +85,7 @@ private Q_SLOTS:
         line.Device()->setIdleDelay(2000);
         trace.Attach(line);
         OpenFirstDevice(line);
-        Settle(250);
+        RunTimeline();
         // The call has ended; OnIdle waits for the delay.
         QCOMPARE(trace.Events().last(), QStringLiteral("OnCallEnd A"));
         QVERIFY(!trace.Events().contains(QStringLiteral("OnIdle A")));
@@ -130,7 +130,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(line.Call()->Count(), 2, 5000);
         QVERIFY(close ? tapisim::injectLineClose(0) : tapisim::injectLineDisconnected(0));
         QTRY_VERIFY_WITH_TIMEOUT(!line.Device()->Active(), 5000);
-        Settle(50);
+        Drain();
 
         const QStringList all = trace.All();
         const qsizetype at = all.indexOf(QStringLiteral("log ") + logLine);
@@ -181,13 +181,13 @@ private Q_SLOTS:
             tapisim::CallSetup setup;
             setup.caller = {QStringLiteral("0201234567"), QString(), 0};
             QVERIFY(tapisim::injectIncomingCall(0, setup) != 0);
-            Settle(20);
+            Drain();
             QVERIFY(close ? tapisim::injectLineClose(0) : tapisim::injectLineDisconnected(0));
             QTRY_VERIFY_WITH_TIMEOUT(!line.Device()->Active(), 5000);
             QCOMPARE(closed, night);
             line.Device()->setActive(true);
             QVERIFY(line.Device()->Active());
-            Settle(20);
+            Drain();
             QCOMPARE(tapisim::serviceHandles(), first);
             QCOMPARE(line.Device()->OpenCount(), 1u);
             QCOMPARE(line.Call()->Count(), 0);

@@ -23,7 +23,7 @@ Injected Offer(TetLine& line, const QString& number) {
     setup.caller.number = number;
     Injected call;
     call.id = tapisim::injectIncomingCall(0, setup);
-    Settle(30);
+    Drain();
     const QStringList& list = line.Call()->List();
     call.handle = list.size() > 1 ? list.last().toUInt(nullptr, 16) : 0;
     return call;
@@ -31,7 +31,7 @@ Injected Offer(TetLine& line, const QString& number) {
 
 void SetState(const Injected& call, DWORD state, DWORD mode = 0) {
     QVERIFY(tapisim::injectCallState(0, call.id, state, mode));
-    Settle(30);
+    Drain();
 }
 
 QString Hex(uint32_t h) {
@@ -206,7 +206,7 @@ private Q_SLOTS:
         line.Device()->setActive(false);
         trace.lines.clear();
         line.Device()->setActive(true);
-        Settle(30);
+        Drain();
         // Listed without OnCallBegin, and none chosen (the newest entry never is; the older one
         // has no state yet).
         QCOMPARE(line.Call()->Count(), 2);

@@ -14,7 +14,7 @@ using namespace calltest;
 namespace {
 DWORD InjectCall(const tapisim::CallSetup& setup) {
     const DWORD id = tapisim::injectIncomingCall(0, setup);
-    Settle(30);
+    Drain();
     return id;
 }
 } // namespace
@@ -70,7 +70,7 @@ private Q_SLOTS:
         party.number = QStringLiteral("0612345678");
         party.name = QString(6000, QLatin1Char('N'));
         QVERIFY(tapisim::injectPartyInfo(0, id, tapisim::PartyKind::Caller, party));
-        Settle(30);
+        Drain();
         QCOMPARE(line.Call()->CallerID()->RawName().size(), 6000);
     }
 
@@ -115,19 +115,19 @@ private Q_SLOTS:
         const uint32_t b = line.Call()->List().last().toUInt(nullptr, 16);
         QVERIFY(tapisim::injectCallState(0, first, LINECALLSTATE_CONFERENCED));
         QVERIFY(tapisim::injectCallState(0, second, LINECALLSTATE_CONFERENCED));
-        Settle(30);
+        Drain();
         TetConference& conference = *line.Conference();
         QCOMPARE(conference.PrimaryCall(), a);
         QCOMPARE(conference.ConsultCall(), b);
         QCOMPARE(conference.List(), QStringList{TetLineInternal::Hex8(b)});
         // A member that goes idle leaves the list; the primary call going idle ends it all.
         QVERIFY(tapisim::injectCallState(0, second, LINECALLSTATE_IDLE));
-        Settle(30);
+        Drain();
         QCOMPARE(conference.List(), QStringList());
         QCOMPARE(conference.ConsultCall(), 0u);
         QCOMPARE(conference.PrimaryCall(), a);
         QVERIFY(tapisim::injectCallState(0, first, LINECALLSTATE_IDLE));
-        Settle(30);
+        Drain();
         QCOMPARE(conference.PrimaryCall(), 0u);
         QCOMPARE(line.Call()->Count(), 0);
     }

@@ -42,7 +42,7 @@ private Q_SLOTS:
                                  uint32_t) { messages << MessageName(message); };
         OpenFirstDevice(line);
         line.Vigil()->setEvents(false);
-        Settle(250);
+        RunTimeline();
         // Only the device-specific event reached its handler (OnTAPIMessage is counted apart).
         QCOMPARE(trace.Events(), QStringList{"OnDevSpecific 7"});
         QVERIFY(messages.contains(QStringLiteral("LINE_APPNEWCALL")));
@@ -92,7 +92,7 @@ private Q_SLOTS:
         line.Popup()->setOnTAPIReply(result == 0);
         OpenFirstDevice(line);
         QVERIFY(InjectCall(QStringLiteral("0612345678")) != 0);
-        Settle(50);
+        Drain();
         const uint32_t call = line.Call()->Handle();
         QVERIFY(call != 0);
         constexpr int32_t request = 4711;
@@ -203,7 +203,7 @@ private Q_SLOTS:
         };
         OpenFirstDevice(line);
         QVERIFY(InjectCall(QStringLiteral("0612345678")) != 0);
-        Settle(50);
+        Drain();
         const uint32_t call = line.Call()->Handle();
         TetCallLog* record = line.Call()->FindCall(TetCall::FindKind::ByHandle, call);
         QVERIFY(record);
@@ -297,7 +297,7 @@ private Q_SLOTS:
                 nestOnce();
             };
         OpenFirstDevice(line);
-        Settle(300);
+        RunTimeline();
         QVERIFY(nested);
 
         const QStringList events = trace.Events();

@@ -54,7 +54,7 @@ private Q_SLOTS:
         QCOMPARE(line.Call()->Count(), 0);
         QCOMPARE(line.Call()->Handle(), 0u);
 
-        Settle(250);
+        RunTimeline();
         const QStringList expected =
             opening + QStringList{
                           "OnCallerID A", "OnLineState 00000002",
@@ -84,7 +84,7 @@ private Q_SLOTS:
         TetLine line;
         trace.Attach(line);
         OpenFirstDevice(line);
-        Settle(250);
+        RunTimeline();
         QStringList all = From(trace.All(), QStringLiteral("log OnCallBegin [A]"));
         // The begin and end times are clock readings.
         for (QString& l : all)
@@ -141,7 +141,7 @@ private Q_SLOTS:
         line.Popup()->setOnCallInfo(true);
         line.Popup()->setOnLineState(true);
         OpenFirstDevice(line);
-        Settle(250);
+        RunTimeline();
         QStringList log = From(trace.Log(), QStringLiteral("OnCallBegin [A]"));
         for (QString& l : log)
             l.replace(QRegularExpression(QStringLiteral("= \\d\\d:\\d\\d:\\d\\d$")),
@@ -209,7 +209,7 @@ private Q_SLOTS:
             seen << QStringLiteral("list %1").arg(line.Call()->List().join(QLatin1Char(',')));
         };
         OpenFirstDevice(line);
-        Settle(250);
+        RunTimeline();
 
         const QStringList expected{
             "OnCallBegin A",

@@ -150,13 +150,13 @@ private Q_SLOTS:
         QVERIFY(id != 0);
         line.Call()->GatherDigits()->setActive(true);
         QVERIFY(tapisim::injectDigits(OfficePhone, id, QStringLiteral("4")));
-        calltest::Settle(20);
+        calltest::Drain();
         QVERIFY(line.Call()->Hangup());
         QVERIFY(WaitFor([&] { return line.Call()->Count() == 0; }));
         QCOMPARE(line.Call()->RecordCount(), std::size_t{1});
         // Digits that still come reach no freed memory.
         tapisim::injectDigits(OfficePhone, id, QStringLiteral("56"));
-        calltest::Settle(50);
+        calltest::Drain();
     }
 
     void digitModeFallback_data() {

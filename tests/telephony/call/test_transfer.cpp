@@ -376,7 +376,7 @@ private Q_SLOTS:
         };
         QCOMPARE(ops.at(operation)(), false);
         QCOMPARE(line.Error()->Number(), error);
-        calltest::Settle(50);
+        calltest::Drain();
         QCOMPARE(trace.Events().filter(QStringLiteral("OnError")).size(), 1);
         QCOMPARE(trace.Events().filter(QStringLiteral("OnTAPIReply")).size(), 0);
         QCOMPARE(OperationLines(trace.Log()).last(), closing);

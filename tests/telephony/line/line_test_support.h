@@ -26,6 +26,9 @@ inline void Settle(int milliseconds = 50) {
     simtest::Settle(milliseconds, 10);
 }
 
+using simtest::Drain;
+using simtest::RunTimeline;
+
 // Records the events that the component fires, by name and call handle.
 struct Recorder {
     QStringList events;

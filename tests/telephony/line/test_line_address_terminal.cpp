@@ -151,7 +151,7 @@ private Q_SLOTS:
         line.Address()->Forward()->setPhoneNumber(QStringLiteral("0201234567"));
         line.Address()->Forward()->setActive(true);
         QCOMPARE(line.Error()->Number(), 0);
-        settle();
+        Drain();
         line.RefreshAddressStatus();
         QVERIFY(line.Address()->Forward()->Active());
         QCOMPARE(line.Address()->Forward()->PhoneNumber(), QStringLiteral("0201234567"));
@@ -164,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(line.Error()->Number(), LINEERR_OPERATIONFAILED);
 
         line.Address()->Forward()->setActive(false);
-        settle();
+        Drain();
         line.RefreshAddressStatus();
         QVERIFY(!line.Address()->Forward()->Active());
         QCOMPARE(line.Address()->Forward()->NumForwardEntries(), 0);
@@ -217,18 +217,15 @@ private Q_SLOTS:
         QVERIFY(lacking != 0);
         line.Terminal()->setActiveModes(lacking);
         QCOMPARE(line.Error()->Number(), 0);
-        settle();
+        Drain();
         line.RefreshLineStatus();
         QCOMPARE(line.Terminal()->ActiveModes(), 0u);
 
         line.Terminal()->setActiveModes(available);
-        settle();
+        Drain();
         line.RefreshLineStatus();
         QCOMPARE(line.Terminal()->ActiveModes(), available);
     }
-
-private:
-    static void settle() { Settle(100); }
 };
 
 QTEST_GUILESS_MAIN(TestLineAddressTerminal)

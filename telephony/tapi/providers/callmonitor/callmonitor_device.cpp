@@ -2,7 +2,7 @@
 
 #include <QtDebug>
 
-#include <mutex>
+#include <utility>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -14,8 +14,10 @@ namespace tapi::callmonitor {
 
 namespace {
 
-std::recursive_mutex& serviceMutex() {
-    return detail::Service::instance().mutex;
+// The provider's timers and port signals enter the service's lock before they touch the
+// device's state: the service calls into the device under that same lock.
+template <class Work> void underServiceLock(Work&& work) {
+    detail::Service::instance().exclusive(std::forward<Work>(work));
 }
 
 // Idle 20 s, then a probe every 10 s, three unanswered: a router gone without a word is noticed
@@ -83,22 +85,15 @@ void CallMonitorDevice::start() {
 void CallMonitorDevice::connectNow() {
     socket_ = std::make_unique<QTcpSocket>();
     QTcpSocket* s = socket_.get();
-    QObject::connect(s, &QTcpSocket::connected, s, [this] {
-        std::lock_guard lock(serviceMutex());
-        onConnected();
-    });
-    QObject::connect(s, &QTcpSocket::readyRead, s, [this] {
-        std::lock_guard lock(serviceMutex());
-        onReadable();
-    });
+    QObject::connect(s, &QTcpSocket::connected, s,
+                     [this] { underServiceLock([&] { onConnected(); }); });
+    QObject::connect(s, &QTcpSocket::readyRead, s,
+                     [this] { underServiceLock([&] { onReadable(); }); });
     QObject::connect(s, &QTcpSocket::errorOccurred, s, [this](QAbstractSocket::SocketError e) {
-        std::lock_guard lock(serviceMutex());
-        onError(e);
+        underServiceLock([&] { onError(e); });
     });
-    QObject::connect(s, &QTcpSocket::disconnected, s, [this] {
-        std::lock_guard lock(serviceMutex());
-        onLost();
-    });
+    QObject::connect(s, &QTcpSocket::disconnected, s,
+                     [this] { underServiceLock([&] { onLost(); }); });
     s->connectToHost(config_.host, config_.port);
 }
 
@@ -326,9 +321,10 @@ void CallMonitorDevice::opened(DeviceHost& host, DWORD deviceId, QObject*) {
         // Opened while the router is away: say so once the open has returned.
         std::weak_ptr<int> alive = alive_;
         QTimer::singleShot(0, &retryTimer_, [this, alive] {
-            std::lock_guard lock(serviceMutex());
-            if (alive.lock() && host_ && !isUp())
-                reportDown();
+            underServiceLock([&] {
+                if (alive.lock() && host_ && !isUp())
+                    reportDown();
+            });
         });
     }
 }

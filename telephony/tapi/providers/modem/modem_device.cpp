@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include <mutex>
+#include <utility>
 
 #include "telephony/tapi/service.h"
 
@@ -10,8 +10,10 @@ namespace tapi::modem {
 
 namespace {
 
-std::recursive_mutex& serviceMutex() {
-    return detail::Service::instance().mutex;
+// The provider's timers and port signals enter the service's lock before they touch the
+// device's state: the service calls into the device under that same lock.
+template <class Work> void underServiceLock(Work&& work) {
+    detail::Service::instance().exclusive(std::forward<Work>(work));
 }
 
 // Dial strings carry digits and the dial modifiers only: nothing that could end the command and
@@ -33,27 +35,19 @@ ModemDevice::ModemDevice(ModemPortConfig config, QString fallbackModel)
       port_(std::make_unique<ModemPort>(config_)) {
     ringTimer_.setSingleShot(true);
     QObject::connect(&ringTimer_, &QTimer::timeout, [this] {
-        std::lock_guard lock(serviceMutex());
-        if (callId_ != 0 && !answered_ && !outgoing_)
-            endCall(true);
+        underServiceLock([&] {
+            if (callId_ != 0 && !answered_ && !outgoing_)
+                endCall(true);
+        });
     });
     blockTimer_.setSingleShot(true);
-    QObject::connect(&blockTimer_, &QTimer::timeout, [this] {
-        std::lock_guard lock(serviceMutex());
-        flushCallerId();
-    });
+    QObject::connect(&blockTimer_, &QTimer::timeout,
+                     [this] { underServiceLock([&] { flushCallerId(); }); });
     port_->onUnsolicited = [this](const ModemLine& line) {
-        std::lock_guard lock(serviceMutex());
-        onLine(line);
+        underServiceLock([&] { onLine(line); });
     };
-    port_->onUp = [this] {
-        std::lock_guard lock(serviceMutex());
-        onUp();
-    };
-    port_->onDown = [this] {
-        std::lock_guard lock(serviceMutex());
-        onDown();
-    };
+    port_->onUp = [this] { underServiceLock([&] { onUp(); }); };
+    port_->onDown = [this] { underServiceLock([&] { onDown(); }); };
     describe({});
 }
 
@@ -107,9 +101,10 @@ void ModemDevice::opened(DeviceHost& host, DWORD deviceId, QObject*) {
         // Opened while the modem is away: say so once the open has returned.
         std::weak_ptr<int> alive = alive_;
         QTimer::singleShot(0, port_.get(), [this, alive] {
-            std::lock_guard lock(serviceMutex());
-            if (alive.lock() && host_ && !port_->isUp() && !outOfService_)
-                onDown();
+            underServiceLock([&] {
+                if (alive.lock() && host_ && !port_->isUp() && !outOfService_)
+                    onDown();
+            });
         });
     }
 }
@@ -261,9 +256,10 @@ LONG ModemDevice::answer(const Request& r) {
     const DWORD req = r.requestId;
     std::weak_ptr<int> alive = alive_;
     const auto fail = [this, alive, req] {
-        std::lock_guard lock(serviceMutex());
-        if (alive.lock() && host_)
-            host_->completeRequest(req, LINEERR_OPERATIONFAILED);
+        underServiceLock([&] {
+            if (alive.lock() && host_)
+                host_->completeRequest(req, LINEERR_OPERATIONFAILED);
+        });
     };
     port_->command("AT+FCLASS=8", [this, alive, id, req, fail](bool ok, const QStringList&) {
         if (!alive.lock())
@@ -281,16 +277,17 @@ LONG ModemDevice::answer(const Request& r) {
                     fail();
                     return;
                 }
-                std::lock_guard lock(serviceMutex());
-                if (!host_)
-                    return;
-                const bool current = callId_ == id;
-                host_->completeRequest(req, current ? 0 : LINEERR_INVALCALLSTATE);
-                if (current) {
-                    answered_ = true;
-                    ringTimer_.stop();
-                    host_->setCallState(id, LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_ACTIVE);
-                }
+                underServiceLock([&] {
+                    if (!host_)
+                        return;
+                    const bool current = callId_ == id;
+                    host_->completeRequest(req, current ? 0 : LINEERR_INVALCALLSTATE);
+                    if (current) {
+                        answered_ = true;
+                        ringTimer_.stop();
+                        host_->setCallState(id, LINECALLSTATE_CONNECTED, LINECONNECTEDMODE_ACTIVE);
+                    }
+                });
             },
             30000);
     });
@@ -306,12 +303,13 @@ LONG ModemDevice::drop(const Request& r) {
     const auto finish = [this, alive, id, req](bool ok, const QStringList&) {
         if (!alive.lock())
             return;
-        std::lock_guard lock(serviceMutex());
-        if (!host_)
-            return;
-        host_->completeRequest(req, ok ? 0 : LINEERR_OPERATIONFAILED);
-        if (ok && callId_ == id)
-            endCall(false);
+        underServiceLock([&] {
+            if (!host_)
+                return;
+            host_->completeRequest(req, ok ? 0 : LINEERR_OPERATIONFAILED);
+            if (ok && callId_ == id)
+                endCall(false);
+        });
     };
     port_->command("ATH0", finish);
     return 0;
@@ -330,41 +328,44 @@ LONG ModemDevice::makeCall(const Request& r) {
     // The call exists from the moment the request is accepted; the modem's answer to the dial
     // command says how far it got.
     QTimer::singleShot(0, port_.get(), [this, alive, req, number] {
-        std::lock_guard lock(serviceMutex());
-        if (!alive.lock() || !host_)
-            return;
-        CallData data;
-        data.origin = LINECALLORIGIN_OUTBOUND;
-        data.mediaMode = LINEMEDIAMODE_INTERACTIVEVOICE;
-        data.parties[Called].number = number;
-        data.parties[Called].flags = LINECALLPARTYID_ADDRESS;
-        const DWORD id = host_->newCall(deviceId_, data, req);
-        if (id == 0 || !host_->completeRequest(req, 0, id)) {
-            if (id != 0)
-                host_->setCallState(id, LINECALLSTATE_IDLE, 0);
-            return;
-        }
-        callId_ = id;
-        outgoing_ = true;
-        answered_ = false;
-        host_->setCallState(id, LINECALLSTATE_DIALING, 0);
-        // ";" keeps the modem in command mode: the user takes over with the handset.
-        port_->command(
-            QByteArray("ATDT") + number.c_str() + ';',
-            [this, alive, id](bool ok, const QStringList&) {
-                if (!alive.lock())
-                    return;
-                std::lock_guard relock(serviceMutex());
-                if (!host_ || callId_ != id)
-                    return;
-                if (ok) {
-                    host_->setCallState(id, LINECALLSTATE_PROCEEDING, 0);
-                    return;
-                }
-                host_->setCallState(id, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_UNAVAIL);
-                endCall(false);
-            },
-            60000);
+        underServiceLock([&] {
+            if (!alive.lock() || !host_)
+                return;
+            CallData data;
+            data.origin = LINECALLORIGIN_OUTBOUND;
+            data.mediaMode = LINEMEDIAMODE_INTERACTIVEVOICE;
+            data.parties[Called].number = number;
+            data.parties[Called].flags = LINECALLPARTYID_ADDRESS;
+            const DWORD id = host_->newCall(deviceId_, data, req);
+            if (id == 0 || !host_->completeRequest(req, 0, id)) {
+                if (id != 0)
+                    host_->setCallState(id, LINECALLSTATE_IDLE, 0);
+                return;
+            }
+            callId_ = id;
+            outgoing_ = true;
+            answered_ = false;
+            host_->setCallState(id, LINECALLSTATE_DIALING, 0);
+            // ";" keeps the modem in command mode: the user takes over with the handset.
+            port_->command(
+                QByteArray("ATDT") + number.c_str() + ';',
+                [this, alive, id](bool ok, const QStringList&) {
+                    if (!alive.lock())
+                        return;
+                    underServiceLock([&] {
+                        if (!host_ || callId_ != id)
+                            return;
+                        if (ok) {
+                            host_->setCallState(id, LINECALLSTATE_PROCEEDING, 0);
+                            return;
+                        }
+                        host_->setCallState(id, LINECALLSTATE_DISCONNECTED,
+                                            LINEDISCONNECTMODE_UNAVAIL);
+                        endCall(false);
+                    });
+                },
+                60000);
+        });
     });
     return 0;
 }
