@@ -20,10 +20,10 @@ public:
     std::optional<LogRow> rowFor(uint32_t call, bool outbound, const QString& calledNumber,
                                  const QDateTime& now);
     // The call is logged by someone else: true the first time only.
-    bool claim(uint32_t call) { return call != 0 && logged_.insert(call).second; }
+    bool claim(uint32_t call) { return call != 0 && m_logged.insert(call).second; }
     // The call ended: its handle may come back for another call.
-    void forget(uint32_t call) { logged_.erase(call); }
+    void forget(uint32_t call) { m_logged.erase(call); }
 
 private:
-    std::set<uint32_t> logged_;
+    std::set<uint32_t> m_logged;
 };
