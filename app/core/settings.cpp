@@ -35,9 +35,9 @@ bool Settings::load(const QString& path, QString* error) {
     Active = ini.readBool(s, u"Active", d.Active);
     TypeTel = ini.readInteger(s, u"TypeTel", d.TypeTel);
     Lijnen = ini.readInteger(s, u"Lijnen", d.Lijnen);
-    for (int i = 0; i < LineCount; ++i)
+    for (std::size_t i = 0; i < lijn.size(); ++i)
         lijn[i] = ini.readBool(s, QStringLiteral("lijn%1").arg(i + 1), d.lijn[i]);
-    for (int i = 0; i < LineCount; ++i)
+    for (std::size_t i = 0; i < lijnomschr.size(); ++i)
         lijnomschr[i] = ini.readString(s, QStringLiteral("lijn%1omschr").arg(i + 1), {});
     tapi.Connect = ini.readBool(s, u"tapiconnect", tapi.Connect);
     tapi.DeviceName = ini.readString(s, u"tapidevice", tapi.DeviceName);

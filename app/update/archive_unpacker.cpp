@@ -144,7 +144,8 @@ UnpackOutcome ArchiveUnpacker::list(const QByteArray& bytes, QStringList* names)
         if (names)
             names->append(path);
         for (;;) {
-            const la_ssize_t n = archive_read_data(a.get(), buffer.data(), buffer.size());
+            const la_ssize_t n =
+                archive_read_data(a.get(), buffer.data(), std::size_t(buffer.size()));
             if (n < 0)
                 return fail(UpdateError::ArchiveUnreadable,
                             QStringLiteral("Archive unreadable: %1").arg(archiveError(a.get())));
@@ -216,7 +217,8 @@ UnpackOutcome ArchiveUnpacker::unpack(const QString& archivePath, const QString&
             Sha256 hash;
             qint64 size = 0;
             for (;;) {
-                const la_ssize_t n = archive_read_data(a.get(), buffer.data(), buffer.size());
+                const la_ssize_t n =
+                    archive_read_data(a.get(), buffer.data(), std::size_t(buffer.size()));
                 if (n < 0)
                     return fail(UpdateError::ArchiveUnreadable,
                                 QStringLiteral("Archive unreadable at '%1': %2")

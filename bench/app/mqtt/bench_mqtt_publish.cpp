@@ -149,7 +149,7 @@ void report(benchmark::State& state, const QString& tag, const std::vector<qint6
     }
     std::sort(ms.begin(), ms.end());
     const auto at = [&](double q) {
-        return ms[std::min(ms.size() - 1, std::size_t(q * ms.size()))];
+        return ms[std::min(ms.size() - 1, std::size_t(q * double(ms.size())))];
     };
     state.counters["arrivals"] = double(ms.size());
     state.counters["calls_per_s"] = Calls / (double(last - sentNs.front()) / 1e9);
