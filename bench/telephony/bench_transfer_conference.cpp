@@ -83,19 +83,46 @@ struct BenchLine {
     }
 };
 
-// RSS after every hundred operations, as counters rss_0100_kB ... rss_1000_kB.
-void SampleMemory(benchmark::State& state, int done) {
-    if (done % SampleEvery != 0)
-        return;
-    std::string name = std::to_string(done);
-    name.insert(0, 4 - name.size(), '0');
-    state.counters["rss_" + name + "_kB"] = ProcessStatusKilobytes("VmRSS:");
-}
+// Wall and processor time of a run of operations, the first and the last hundred of them, and
+// RSS after every hundred (counters rss_0100_kB ... rss_1000_kB).
+class OperationClock {
+public:
+    OperationClock() : cpuStart_(std::clock()) { wall_.start(); }
 
-void FirstAndLastHundred(benchmark::State& state, double first, double last) {
-    state.counters["ms_per_op_first_100"] = first / SampleEvery;
-    state.counters["ms_per_op_last_100"] = last / SampleEvery;
-}
+    void Done(benchmark::State& state, int done) {
+        const double nowMs = WallMs();
+        if (done == SampleEvery)
+            firstHundredMs_ = nowMs;
+        if (done == Operations - SampleEvery)
+            lastHundredStartMs_ = nowMs;
+        if (done % SampleEvery != 0)
+            return;
+        std::string name = std::to_string(done);
+        name.insert(0, 4 - name.size(), '0');
+        state.counters["rss_" + name + "_kB"] = ProcessStatusKilobytes("VmRSS:");
+    }
+
+    // Sets ms_per_<what>_wall, ms_per_<what>_cpu and the first and last hundred; answers the
+    // whole run's wall time.
+    double Finish(benchmark::State& state, const std::string& what) const {
+        const double wallMs = WallMs();
+        const double cpuMs =
+            1000.0 * static_cast<double>(std::clock() - cpuStart_) / CLOCKS_PER_SEC;
+        state.counters["ms_per_" + what + "_wall"] = wallMs / Operations;
+        state.counters["ms_per_" + what + "_cpu"] = cpuMs / Operations;
+        state.counters["ms_per_op_first_100"] = firstHundredMs_ / SampleEvery;
+        state.counters["ms_per_op_last_100"] = (wallMs - lastHundredStartMs_) / SampleEvery;
+        return wallMs;
+    }
+
+private:
+    double WallMs() const { return static_cast<double>(wall_.nsecsElapsed()) / 1e6; }
+
+    QElapsedTimer wall_;
+    std::clock_t cpuStart_;
+    double firstHundredMs_ = 0;
+    double lastHundredStartMs_ = 0;
+};
 
 // Place a call, dial a consultation call on it, complete the transfer: both calls end.
 void BM_ConsultationTransfers(benchmark::State& state) {
@@ -112,12 +139,8 @@ void BM_ConsultationTransfers(benchmark::State& state) {
         }
         TetTransfer& transfer = *bench.line.Transfer();
         transfer.setPhoneNumber(QStringLiteral("201"));
-        QElapsedTimer wall;
-        wall.start();
         double completeMs = 0;
-        double firstHundredMs = 0;
-        double hundredStartMs = 0;
-        const std::clock_t cpuStart = std::clock();
+        OperationClock clock;
         for (int i = 1; i <= Operations; ++i) {
             const uint32_t a = bench.PlaceConnected();
             const int connectedBefore = bench.connected;
@@ -134,21 +157,12 @@ void BM_ConsultationTransfers(benchmark::State& state) {
                     ("transfer " + std::to_string(i) + " did not complete").c_str());
                 return;
             }
-            const double nowMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
-            if (i == SampleEvery)
-                firstHundredMs = nowMs;
-            if (i == Operations - SampleEvery)
-                hundredStartMs = nowMs;
-            SampleMemory(state, i);
+            clock.Done(state, i);
         }
-        const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
-        const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-        state.counters["ms_per_transfer_wall"] = wallMs / Operations;
+        const double wallMs = clock.Finish(state, "transfer");
         state.counters["ms_per_transfer_wall_outside_pause"] =
             (wallMs - CompletePauseMs * Operations) / Operations;
         state.counters["ms_per_transfer_in_Complete"] = completeMs / Operations;
-        state.counters["ms_per_transfer_cpu"] = cpuMs / Operations;
-        FirstAndLastHundred(state, firstHundredMs, wallMs - hundredStartMs);
         state.counters["records_left"] = static_cast<double>(bench.line.Call()->RecordCount());
     }
 }
@@ -170,11 +184,7 @@ void BM_ThreePartyConferences(benchmark::State& state) {
         }
         TetCall& call = *bench.line.Call();
         TetConference& conference = *bench.line.Conference();
-        QElapsedTimer wall;
-        wall.start();
-        double firstHundredMs = 0;
-        double hundredStartMs = 0;
-        const std::clock_t cpuStart = std::clock();
+        OperationClock clock;
         for (int i = 1; i <= Operations; ++i) {
             const uint32_t a = bench.PlaceConnected();
             conference.setPrimaryCall(a);
@@ -197,18 +207,9 @@ void BM_ThreePartyConferences(benchmark::State& state) {
                     ("conference " + std::to_string(i) + " did not complete").c_str());
                 return;
             }
-            const double nowMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
-            if (i == SampleEvery)
-                firstHundredMs = nowMs;
-            if (i == Operations - SampleEvery)
-                hundredStartMs = nowMs;
-            SampleMemory(state, i);
+            clock.Done(state, i);
         }
-        const double wallMs = static_cast<double>(wall.nsecsElapsed()) / 1e6;
-        const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-        state.counters["ms_per_conference_wall"] = wallMs / Operations;
-        state.counters["ms_per_conference_cpu"] = cpuMs / Operations;
-        FirstAndLastHundred(state, firstHundredMs, wallMs - hundredStartMs);
+        clock.Finish(state, "conference");
         state.counters["records_left"] = static_cast<double>(call.RecordCount());
     }
 }
