@@ -5,19 +5,8 @@ target_compile_features(vorbel_options INTERFACE cxx_std_20)
 target_compile_options(vorbel_options INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual
     -Wformat=2 -Wimplicit-fallthrough)
-# Conversions that may change a value or its sign are written out. The folders (those whose
-# CMakeLists define the targets) not yet built clean with these warnings are listed here, and
-# only here; the list shrinks to nothing. Clean so far: telephony/, app/, tools/, fuzz/,
-# tests/telephony/call, tests/app/mqtt, bench/app/mqtt.
-set(VORBEL_CONVERSION_PENDING
-    tests/app/core tests/app/platform tests/app/station tests/app/update tests/app/window
-    tests/package tests/support tests/tools tests/telephony/diagnostics tests/telephony/line
-    tests/telephony/tapi tests/telephony/tapi/providers/callmonitor
-    tests/telephony/tapi/providers/modem bench/app/core bench/app/update bench/app/window
-    bench/telephony)
-list(TRANSFORM VORBEL_CONVERSION_PENDING PREPEND "${PROJECT_SOURCE_DIR}/")
-target_compile_options(vorbel_options INTERFACE
-    "$<$<NOT:$<IN_LIST:$<TARGET_PROPERTY:SOURCE_DIR>,${VORBEL_CONVERSION_PENDING}>>:-Wconversion;-Wsign-conversion>")
+# Conversions that may change a value or its sign are written out, tests and benchmarks included.
+target_compile_options(vorbel_options INTERFACE -Wconversion -Wsign-conversion)
 if(VORBEL_WERROR)
     target_compile_options(vorbel_options INTERFACE -Werror)
 endif()

@@ -56,7 +56,8 @@ void BM_MemchrLineSplit(benchmark::State& state) {
         const char* p = text.data();
         const char* const end = p + text.size();
         while (p < end) {
-            const char* eol = static_cast<const char*>(std::memchr(p, '\n', end - p));
+            const char* eol =
+                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             if (!eol)
                 eol = end;
             longest = std::max(longest, static_cast<std::size_t>(eol - p));

@@ -9,6 +9,10 @@ using namespace tapi::callmonitor;
 
 namespace {
 
+std::string_view ViewOf(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
 QString text(std::string_view v) {
     return QString::fromLatin1(v.data(), static_cast<qsizetype>(v.size()));
 }
@@ -89,7 +93,7 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(uint, connection);
         QFETCH(QString, fields);
-        const ParseResult r = parseCallMonitorLine(std::string_view(line.constData(), line.size()));
+        const ParseResult r = parseCallMonitorLine(ViewOf(line));
         QVERIFY2(r.ok, r.problem);
         QCOMPARE(int(r.event.kind), kind);
         QCOMPARE(r.event.connection, connection);
@@ -143,7 +147,7 @@ private Q_SLOTS:
     void refusesBadLines() {
         QFETCH(QByteArray, line);
         QFETCH(QString, problem);
-        const ParseResult r = parseCallMonitorLine(std::string_view(line.constData(), line.size()));
+        const ParseResult r = parseCallMonitorLine(ViewOf(line));
         QVERIFY(!r.ok);
         QCOMPARE(QString::fromLatin1(r.problem), problem);
     }
@@ -160,8 +164,7 @@ private Q_SLOTS:
                     continue;
                 QByteArray line = good;
                 line[at] = bad;
-                const ParseResult r =
-                    parseCallMonitorLine(std::string_view(line.constData(), line.size()));
+                const ParseResult r = parseCallMonitorLine(ViewOf(line));
                 const char* expected = fieldAt(at) == 0   ? "bad date"
                                        : fieldAt(at) == 1 ? "unknown event"
                                        : fieldAt(at) == 2 ? "bad connection id"
@@ -178,8 +181,7 @@ private Q_SLOTS:
                 const QByteArray number(size - head.size() - (closed ? 1 : 0), '5');
                 const QByteArray line = head + number + (closed ? ";" : "");
                 QCOMPARE(line.size(), size);
-                const ParseResult r =
-                    parseCallMonitorLine(std::string_view(line.constData(), line.size()));
+                const ParseResult r = parseCallMonitorLine(ViewOf(line));
                 QVERIFY2(r.ok, line.constData());
                 QCOMPARE(text(r.event.number), QString::fromLatin1(number));
             }
@@ -194,7 +196,7 @@ private Q_SLOTS:
                                       "12.12.26 15:30:01;RING;0;;0201110000;SIP0;"};
         ParseResult kept;
         for (const QByteArray& line : lines) {
-            const std::string_view view(line.constData(), line.size());
+            const std::string_view view = ViewOf(line);
             const ParseResult fresh = parseCallMonitorLine(view);
             parseCallMonitorLine(view, kept);
             QCOMPARE(kept.ok, fresh.ok);
@@ -217,7 +219,7 @@ private Q_SLOTS:
     // The longest number TAPI can carry passes; the parser and the party agree on the limit.
     void longestNumberPasses() {
         const QByteArray line = "d;RING;0;" + QByteArray(MaxNumber, '1') + ";020;SIP0;";
-        const ParseResult r = parseCallMonitorLine(std::string_view(line.constData(), line.size()));
+        const ParseResult r = parseCallMonitorLine(ViewOf(line));
         QVERIFY(r.ok);
         QCOMPARE(r.event.caller.size(), MaxNumber);
     }

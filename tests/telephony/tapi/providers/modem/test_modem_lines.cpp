@@ -9,6 +9,10 @@ using namespace tapi::modem;
 
 namespace {
 
+std::string_view ViewOf(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
 QStringList linesOf(const QList<QByteArray>& chunks) {
     LineReader reader;
     QStringList lines;
@@ -94,7 +98,7 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(int, field);
         QFETCH(QByteArray, value);
-        const ModemLine m = classifyModemLine(std::string_view(line.constData(), line.size()));
+        const ModemLine m = classifyModemLine(ViewOf(line));
         QCOMPARE(int(m.kind), kind);
         if (field >= 0) {
             QCOMPARE(int(m.field), field);
@@ -137,8 +141,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, wantName);
         QFETCH(int, flags);
         CallerIdBlock block;
-        QVERIFY(block.add(Field::Number, std::string_view(number.constData(), number.size())));
-        QVERIFY(block.add(Field::Name, std::string_view(name.constData(), name.size())));
+        QVERIFY(block.add(Field::Number, ViewOf(number)));
+        QVERIFY(block.add(Field::Name, ViewOf(name)));
         QVERIFY(block.complete());
         const tapi::PartyData party = block.party();
         QCOMPARE(QByteArray::fromStdString(party.number), wantNumber);
