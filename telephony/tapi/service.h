@@ -274,6 +274,9 @@ private:
     std::vector<std::unique_ptr<Provider>> providers_;
     std::vector<Device> devices_;
     bool offersInitializeEx_ = true;
+    // Loaded to answer offersInitializeEx() with no session yet: the session that follows takes
+    // them as they are rather than starting every device (resetting modems, reconnecting) again.
+    bool providersAwaitSession_ = false;
     std::unordered_map<HLINEAPP, Session> sessions_;
     std::unordered_map<HLINE, Line> lines_;
     std::unordered_map<HCALL, AppCall> appCalls_;

@@ -138,6 +138,7 @@ LONG Service::loadProviders(bool warn) {
 }
 
 void Service::unloadProviders() {
+    providersAwaitSession_ = false;
     devices_.clear();
     providers_.clear();
     calls_.clear();
@@ -166,8 +167,10 @@ tapisim::ServiceHandles Service::handleCounts() const {
 
 bool Service::offersInitializeEx() {
     std::lock_guard lock(mutex_);
-    if (sessions_.empty())
-        loadProviders(false); // a broken scenario is reported by the initialisation itself
+    if (sessions_.empty() && !providersAwaitSession_) {
+        // A broken scenario is reported by the initialisation itself, which then loads again.
+        providersAwaitSession_ = loadProviders(false) == 0;
+    }
     return offersInitializeEx_;
 }
 
@@ -189,11 +192,12 @@ LONG Service::initialize(LPHLINEAPP app, LINECALLBACK callback, LPCSTR appName, 
         if (*apiVersion < TAPI_VERSION2_0)
             return LINEERR_INCOMPATIBLEAPIVERSION;
     }
-    if (sessions_.empty()) {
+    if (sessions_.empty() && !providersAwaitSession_) {
         const LONG rc = loadProviders();
         if (rc < 0)
             return rc;
     }
+    providersAwaitSession_ = false;
     lastError_.clear();
     const HLINEAPP handle = nextApp_++;
     Session& s = sessions_[handle];

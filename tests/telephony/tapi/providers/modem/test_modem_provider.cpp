@@ -299,6 +299,26 @@ private Q_SLOTS:
         QCOMPARE(callerOf(newestCall()).number, std::string("0622222222"));
     }
 
+    // The line component asks whether lineInitializeExA is there before it starts its session.
+    // The modem is set up once for both: a call right after the session started is offered
+    // with its caller, not lost to a second reset.
+    void setUpOnceWhenAskedForInitializeExFirst() {
+        Rig rig(Profile::Vcid);
+        HMODULE library = LoadLibraryA("TAPI32.DLL");
+        QVERIFY(library);
+        QVERIFY(GetProcAddress(library, "lineInitializeExA"));
+        tapitest::Session s({});
+        QCOMPARE(s.result, 0);
+        const HLINE line = s.open(0);
+        QVERIFY(line);
+        rig.modem->callerId({{"NMBR", "0611111111"}, {"NAME", "EERSTE"}});
+        rig.modem->ring();
+        QVERIFY(waitUntil([] { return callerInfoCount() == 1; }, 5000));
+        QCOMPARE(callerOf(newestCall()).number, std::string("0611111111"));
+        QCOMPARE(rig.modem->count("ATZ"), 1);
+        QCOMPARE(FreeLibrary(library), BOOL{1});
+    }
+
     void modemAwayAtStartIsListedAndComesIn() {
         Rig rig(Profile::Vcid);
         rig.modem->vanish();
