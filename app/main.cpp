@@ -88,8 +88,8 @@ int main(int argc, char* argv[]) {
     QtLineDialogPresenter dialogPresenter;
     tapi::setDialogPresenter(&dialogPresenter);
 
-    announceReadyWhenRunning(); // in the loop of a start-up message box, or the window's
-    form = std::make_unique<TForm1>(dialogs);
+    form = std::make_unique<TForm1>(dialogs); // a start-up message box announces itself
+    announceReadyWhenRunning();
     int result = 0;
     if (terminating) {
         // Ended during start-up: the event loop never runs, the files are written all the same.

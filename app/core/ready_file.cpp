@@ -5,9 +5,11 @@
 #include <QTimer>
 
 void announceReadyWhenRunning() {
+    static bool announced = false;
     const QString path = qEnvironmentVariable("VORBEL_READY_FILE");
-    if (path.isEmpty())
+    if (announced || path.isEmpty())
         return;
+    announced = true;
     QTimer::singleShot(0, QCoreApplication::instance(), [path] {
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -99,9 +99,9 @@ int RunHeadless(int argc, char* argv[]) {
     QObject::connect(&mqtt, &StationMqtt::callReceived, &app, [](const LogRow& row) {
         printLine(stdout, HeadlessCallLine(row, QStringLiteral("mqtt")));
     });
-    announceReadyWhenRunning();
     station->start();
     mqtt.start();
+    announceReadyWhenRunning();
     const int result = terminating ? 0 : QCoreApplication::exec();
     mqtt.finish();
     const QStringList failures = station->saveFiles();

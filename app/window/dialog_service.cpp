@@ -1,5 +1,7 @@
 #include "app/window/dialog_service.h"
 
+#include "app/core/ready_file.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -7,6 +9,9 @@ int WidgetDialogService::run(QDialog& dialog) {
     if (m_dismissed)
         return QDialog::Rejected;
     m_open.append(&dialog);
+    // A box that waits for the user during start-up is as ready as the program gets until it
+    // is answered (no-op once announced).
+    announceReadyWhenRunning();
     const int result = dialog.exec();
     m_open.removeAll(&dialog);
     return m_dismissed ? int(QDialog::Rejected) : result;
