@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -270,8 +271,10 @@ void TapiSource::TapiLineOpened(bool afterTrouble) {
     Q_EMIT lineStatusTip(QString());
     m_trouble.clear();
     Q_EMIT troubleText(QString());
-    if (afterTrouble)
+    if (afterTrouble) {
         showStatus(QStringLiteral("Lijn hersteld"));
+        LogCallsFoundAtReopen();
+    }
 }
 
 void TapiSource::StopTapiRecovery() {
@@ -308,6 +311,41 @@ void TapiSource::etLine1CallerID(TetSharedControl*, int32_t CallHandle) {
     const CallerIdOutcome outcome = CallerIdRow(reading, QDateTime::currentDateTime());
     showStatus(outcome.status);
     m_station.addLogRow(outcome.row, QStringLiteral("tapi"));
+    rememberLogged(handle != 0 ? handle : selected);
+}
+
+void TapiSource::rememberLogged(uint32_t callHandle) {
+    const TetCallLog* record = etLine1->Call()->FindCall(TetCall::FindKind::ByHandle, callHandle);
+    if (!record || record->ID == 0)
+        return;
+    constexpr std::size_t Kept = 64; // far more calls than a line has at once
+    if (m_loggedCallIds.size() == Kept)
+        m_loggedCallIds.pop_front();
+    m_loggedCallIds.push_back(record->ID);
+}
+
+void TapiSource::LogCallsFoundAtReopen() {
+    TetCall* calls = etLine1->Call();
+    const QStringList list = calls->List(); // a copy: the events may change the list
+    const qsizetype last = std::min<qsizetype>(calls->Count(), list.size() - 1);
+    for (qsizetype i = 1; i <= last; ++i) {
+        const uint32_t handle = list[i].toUInt(nullptr, 16);
+        if (handle == 0 || calls->RefreshCallInfo(handle, LINECALLINFOSTATE_CALLERID) != 0)
+            continue;
+        const TetCallLog* record = calls->FindCall(TetCall::FindKind::ByHandle, handle);
+        if (!record || record->Origin == LINECALLORIGIN_OUTBOUND ||
+            std::find(m_loggedCallIds.begin(), m_loggedCallIds.end(), record->ID) !=
+                m_loggedCallIds.end())
+            continue;
+        if (Tapi.Offering) {
+            etLine1CallerID(nullptr, static_cast<int32_t>(handle));
+            continue;
+        }
+        // The caller's event as at the offering: an unknown or unavailable caller is held back
+        // (its caller ID event still comes), a known one reaches etLine1CallerID.
+        calls->FirePartyEvents(handle, LINECALLINFOSTATE_CALLERID,
+                               LINECALLPARTYID_UNKNOWN | LINECALLPARTYID_UNAVAIL);
+    }
 }
 
 void TapiSource::etLine1Offering(TetSharedControl* sender, int32_t callHandle) {

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 class CallStation;
@@ -81,6 +82,11 @@ private:
     // Shows what keeps the line from being watched and keeps trying.
     void ShowTapiTrouble(const QString& words, const QString& details);
     void TapiLineOpened(bool afterTrouble);
+    // Calls that came in while the line was being opened again after an outage were offered to
+    // the line the outage closed; the reopened line has them without their events. Those with a
+    // caller (or any, with "Offering") are logged unless logged before.
+    void LogCallsFoundAtReopen();
+    void rememberLogged(uint32_t callHandle);
     void StopTapiRecovery();
     void showStatus(const QString& text);
 
@@ -92,5 +98,8 @@ private:
     // The trouble text shown; empty while the line is watched.
     QString m_trouble;
     OutgoingCallRows m_outgoingRows;
+    // TAPI call IDs of the latest calls logged by caller ID, newest last: a call that outlives
+    // an outage is on the reopened line again, under another handle.
+    std::deque<uint32_t> m_loggedCallIds;
     std::unique_ptr<TetLine> etLine1;
 };

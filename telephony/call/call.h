@@ -119,6 +119,8 @@ public:
     enum class FindKind { ByHandle, ByRequest };
 
     TetCallLog* AddCallRecord(AddMode mode, uint32_t handle);
+    // A record (the sentinel too) that starts from the settings as they stand.
+    std::unique_ptr<TetCallLog> NewRecord() const;
     // Unlinks and frees a record; List and Count stay as they are.
     bool DisposeCallRecord(TetCallLog* record);
     // By handle: the newest record with that handle; by request: the newest record with the

@@ -27,22 +27,30 @@ uint32_t HandleOfEntry(const QString& entry) {
 
 } // namespace
 
-TetCallLog* TetCall::AddCallRecord(AddMode mode, uint32_t handle) {
-    if (mode == AddMode::LookupOrAdd && handle != 0) {
-        if (TetCallLog* found = FindCall(FindKind::ByHandle, handle))
-            return found;
-    }
+std::unique_ptr<TetCallLog> TetCall::NewRecord() const {
     auto record = std::make_unique<TetCallLog>();
-    record->Handle = handle;
-    record->Serial = nextSerial_++;
-    // A new call starts with the monitoring settings as they stand, switched off: selecting it
-    // must not turn the gathering's count, terminators and time-out, the media modes or the
-    // silence duration into zeros.
+    // A record starts with the settings as they stand, monitoring switched off: selecting it
+    // (the sentinel too, when no call is selected) must not turn the gathering's count,
+    // terminators and time-out, the media modes, the silence duration or the parties' event
+    // filters into zeros — without its filter an unknown caller is announced at the offering.
     record->GatherCount = gatherDigits_.count_;
     record->GatherTerminate = gatherDigits_.terminate_;
     record->GatherTimeout = gatherDigits_.timeout_;
     record->MonitoredMediaModes = monitorMediaModes_.mediaModes_;
     record->SilenceDuration = monitorSilence_.duration_;
+    for (std::size_t i = 0; i < TetCallLog::PartyCount; ++i)
+        record->Party(i).EventFilter = parties_[i].EventFilter();
+    return record;
+}
+
+TetCallLog* TetCall::AddCallRecord(AddMode mode, uint32_t handle) {
+    if (mode == AddMode::LookupOrAdd && handle != 0) {
+        if (TetCallLog* found = FindCall(FindKind::ByHandle, handle))
+            return found;
+    }
+    std::unique_ptr<TetCallLog> record = NewRecord();
+    record->Handle = handle;
+    record->Serial = nextSerial_++;
     TetCallLog* raw = record.get();
     if (mode == AddMode::Start) {
         // A new list: the records of the old one go with it.
@@ -53,7 +61,7 @@ TetCallLog* TetCall::AddCallRecord(AddMode mode, uint32_t handle) {
     }
     if (chain_.empty()) {
         // A call before any list was started still needs the sentinel in front of it.
-        chain_.push_back(std::make_unique<TetCallLog>());
+        chain_.push_back(NewRecord());
         list_.clear();
         list_.append(SentinelText());
         count_ = 0;

@@ -453,6 +453,49 @@ private Q_SLOTS:
                         "Lijn niet geopend: LINEERR_INCOMPATIBLEAPIVERSION. Nieuwe poging om ")));
     }
 
+    // The device comes back with a call already ringing in (a modem plugged in again while
+    // the caller ID comes): the call was offered to the line the outage closed, before the
+    // window opened it again. It is logged once all the same, a call that was logged before the
+    // outage and survived it is not logged again, and unknown callers after them are still held
+    // back at the offering.
+    void callRingingInAsTheDeviceReturnsIsLogged() {
+        TapiWindow w;
+        w.writeSettings(SourceOn(QStringLiteral("Caller ID Modem"), w.phonebookWith(Book)));
+        TForm1* form = w.create();
+        tapisim::CallSetup early;
+        early.caller = {QStringLiteral("0612345678"), QString(), LINECALLPARTYID_ADDRESS};
+        const DWORD earlyId = tapisim::injectIncomingCall(CallerIdModem, early);
+        QVERIFY(earlyId != 0);
+        Drain();
+        QCOMPARE(form->logModel()->rowCount(), 1);
+
+        // The device reports the outage and keeps its call.
+        QVERIFY(tapisim::injectLineDevState(CallerIdModem, LINEDEVSTATE_DISCONNECTED));
+        Drain();
+        QVERIFY(!form->lineComponent()->Device()->Active());
+        // Back, and the call is there before the window has handled a thing.
+        QVERIFY(tapisim::injectLineDevState(CallerIdModem, LINEDEVSTATE_CONNECTED));
+        tapisim::CallSetup late;
+        late.caller = {QStringLiteral("0031207654321"), QString(), LINECALLPARTYID_ADDRESS};
+        const DWORD lateId = tapisim::injectIncomingCall(CallerIdModem, late);
+        QVERIFY(lateId != 0);
+        Drain();
+        QTRY_VERIFY(form->lineComponent()->Device()->Active());
+        Drain();
+        QCOMPARE(form->logModel()->rowCount(), 2);
+        QCOMPARE(Row(form->logModel(), 1).mid(3), (QStringList{"0031207654321", "Bakker"}));
+
+        // Both end; the next caller, unknown at the offering, is held back as always.
+        QVERIFY(tapisim::injectCallState(CallerIdModem, earlyId, LINECALLSTATE_IDLE));
+        QVERIFY(tapisim::injectCallState(CallerIdModem, lateId, LINECALLSTATE_IDLE));
+        Drain();
+        tapisim::CallSetup unknown;
+        unknown.caller = {QString(), QString(), LINECALLPARTYID_UNKNOWN};
+        QVERIFY(tapisim::injectIncomingCall(CallerIdModem, unknown) != 0);
+        Drain();
+        QCOMPARE(form->logModel()->rowCount(), 2);
+    }
+
     void actiefBoxClosesAndReopensTheLine() {
         TapiWindow w;
         w.writeSettings(SourceOn(QStringLiteral("PBX Line"), w.phonebookWith(Book)));
