@@ -138,16 +138,10 @@ bool plainNumber(std::string_view text, bool printable) {
     return plainText(text, MaxNumber, printable);
 }
 
-} // namespace
-
-namespace {
-
-// Fills the event and answers nullptr, or answers why the line is no event. Every field of the
-// event is written on success, so a result kept from line to line carries nothing over.
-const char* parseInto(std::string_view line, CallMonitorEvent& e) {
-    Fields f;
-    bool printable = false;
-    const std::size_t n = split(line, f, printable);
+// Fills the event from the `n` fields of a line and answers nullptr, or answers why the line is
+// no event. Every field of the event is written on success, so a result kept from line to line
+// carries nothing over.
+const char* parseFields(const Fields& f, std::size_t n, bool printable, CallMonitorEvent& e) {
     if (n < 4)
         return "too few fields";
     if (n > MaxFields)
@@ -216,6 +210,11 @@ const char* parseInto(std::string_view line, CallMonitorEvent& e) {
     return nullptr;
 }
 
+void setResult(ParseResult& result, const char* problem) {
+    result.ok = problem == nullptr;
+    result.problem = problem ? problem : "";
+}
+
 } // namespace
 
 ParseResult parseCallMonitorLine(std::string_view line) {
@@ -225,9 +224,10 @@ ParseResult parseCallMonitorLine(std::string_view line) {
 }
 
 void parseCallMonitorLine(std::string_view line, ParseResult& result) {
-    const char* problem = parseInto(line, result.event);
-    result.ok = problem == nullptr;
-    result.problem = problem ? problem : "";
+    Fields f;
+    bool printable = false;
+    const std::size_t n = split(line, f, printable);
+    setResult(result, parseFields(f, n, printable, result.event));
 }
 
 } // namespace tapi::callmonitor
