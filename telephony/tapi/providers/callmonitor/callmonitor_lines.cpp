@@ -217,6 +217,39 @@ void setResult(ParseResult& result, const char* problem) {
 
 } // namespace
 
+std::size_t findLineEnds(const char* p, const char* end, const char** ends, std::size_t max) {
+    std::size_t found = 0;
+#if defined(__SSE2__)
+    // 64 bytes at a time, one bit a byte where a "\n" is.
+    const __m128i newline = _mm_set1_epi8('\n');
+    const auto bits = [&](const char* at, unsigned shift) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return static_cast<std::uint64_t>(
+                   static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline))))
+               << shift;
+    };
+    for (; end - p >= 64; p += 64) {
+        std::uint64_t newlines =
+            bits(p, 0) | bits(p + 16, 16) | bits(p + 32, 32) | bits(p + 48, 48);
+        while (newlines != 0) {
+            if (found == max)
+                return found;
+            ends[found++] = p + __builtin_ctzll(newlines);
+            newlines &= newlines - 1u;
+        }
+    }
+#endif
+    while (found < max) {
+        const auto* eol =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (!eol)
+            break;
+        ends[found++] = eol;
+        p = eol + 1;
+    }
+    return found;
+}
+
 ParseResult parseCallMonitorLine(std::string_view line) {
     ParseResult r;
     parseCallMonitorLine(line, r);
