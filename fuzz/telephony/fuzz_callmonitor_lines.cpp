@@ -1,13 +1,15 @@
 // The call monitor provider's reader of router output: bytes cut into lines (the first byte of
-// the input sets the chunk size, as a socket delivers them in pieces) and each line parsed. No
-// line may exceed its cut, every view of an event must lie inside its line, and the parser (which
-// works on blocks of bytes at a time) must agree with a plain byte-by-byte reading of the same
-// rules, also when its result is kept from line to line.
+// the input sets the chunk size, as a socket delivers them in pieces) and each line parsed. The
+// reader and the parser both work on blocks of bytes at a time: the lines must be those of a
+// byte-by-byte reading of the whole input, every view of an event must lie inside its line, and
+// the parser must agree with a plain byte-by-byte reading of its rules, also when its result is
+// kept from line to line.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "telephony/tapi/providers/callmonitor/callmonitor_lines.h"
@@ -129,6 +131,33 @@ void agrees(const ParseResult& r, std::string_view line) {
     }
 }
 
+struct ReferenceLine {
+    std::string_view text;
+    bool cut;
+};
+
+// The lines of the whole input read one byte at a time, as the reader must hand them out in any
+// chunking: cut at "\n", a line longer than the reader's cut cut there, a "\r" before the "\n" of
+// any other dropped, empty lines skipped.
+std::vector<ReferenceLine> referenceLines(std::string_view text) {
+    std::vector<ReferenceLine> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n')
+            continue;
+        std::string_view line = text.substr(start, i - start);
+        const bool cut = line.size() > LineReader::MaxLine;
+        if (cut)
+            line = line.substr(0, LineReader::MaxLine);
+        else if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!line.empty())
+            lines.push_back({line, cut});
+        start = i + 1;
+    }
+    return lines;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -137,13 +166,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::size_t chunk = 1 + data[0] % 97;
     const char* bytes = reinterpret_cast<const char*>(data + 1);
     const std::size_t length = size - 1;
+    const std::vector<ReferenceLine> expected = referenceLines(std::string_view(bytes, length));
+    std::size_t seen = 0;
     LineReader reader;
     ParseResult kept;
     for (std::size_t at = 0; at < length; at += chunk) {
         const std::size_t n = length - at < chunk ? length - at : chunk;
-        reader.feed(bytes + at, n, [&](std::string_view line, bool) {
+        reader.feed(bytes + at, n, [&](std::string_view line, bool cut) {
             if (line.empty() || line.size() > LineReader::MaxLine)
                 std::abort();
+            if (seen == expected.size() || line != expected[seen].text || cut != expected[seen].cut)
+                std::abort();
+            ++seen;
             const ParseResult r = parseCallMonitorLine(line);
             agrees(r, line);
             parseCallMonitorLine(line, kept);
@@ -159,5 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
         });
     }
+    if (seen != expected.size())
+        std::abort();
     return 0;
 }

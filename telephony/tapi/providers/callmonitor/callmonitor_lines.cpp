@@ -96,12 +96,54 @@ std::size_t splitPrintableFields(std::string_view line, Fields& fields, bool& pr
     return n;
 }
 
+// splitPrintableFields for lines of 16 to 64 bytes, most lines: blocks of 16 that may overlap
+// (the last one ends with the line) make one mask of the ";" of the whole line, and as every
+// block lies inside the line, their printable checks need no place and are kept as one vector.
+std::size_t splitShortFields(std::string_view line, Fields& fields, bool& printable) {
+    const char* const p = line.data();
+    const std::size_t size = line.size();
+    std::uint64_t semis = 0;
+    __m128i ok = _mm_set1_epi8(-1);
+    const auto block = [&](std::size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        semis |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                     _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')))))
+                 << at;
+        // One more, compared signed: 0x20..0x7e become 0x21..0x7f, the only bytes above 0x20;
+        // 0x7f and up wrap to negative or small.
+        ok = _mm_and_si128(ok,
+                           _mm_cmpgt_epi8(_mm_add_epi8(v, _mm_set1_epi8(1)), _mm_set1_epi8(0x20)));
+    };
+    block(0);
+    for (std::size_t at = 16; at + 16 < size; at += 16)
+        block(at);
+    block(size - 16);
+    fields.line = p;
+    std::size_t n = 0;
+    while (semis != 0 && n <= MaxFields) {
+        fields.end[n++] = static_cast<std::uint32_t>(__builtin_ctzll(semis));
+        semis &= semis - 1u;
+    }
+    if (n > MaxFields)
+        return MaxFields + 1;
+    // The last field, unless the line ends with its closing ";".
+    if (p[size - 1] != ';') {
+        if (n == MaxFields)
+            return MaxFields + 1;
+        fields.end[n++] = static_cast<std::uint32_t>(size);
+    }
+    printable = _mm_movemask_epi8(ok) == 0xffff;
+    return n;
+}
+
 #endif
 
 // The fields of the line; `printable` is true only when every byte is known to be printable.
 std::size_t split(std::string_view line, Fields& fields, bool& printable) {
     printable = false;
 #if defined(__SSE2__)
+    if (line.size() >= 16 && line.size() <= 64)
+        return splitShortFields(line, fields, printable);
     if (line.size() >= 16)
         return splitPrintableFields(line, fields, printable);
 #endif
@@ -138,16 +180,10 @@ bool plainNumber(std::string_view text, bool printable) {
     return plainText(text, MaxNumber, printable);
 }
 
-} // namespace
-
-namespace {
-
-// Fills the event and answers nullptr, or answers why the line is no event. Every field of the
-// event is written on success, so a result kept from line to line carries nothing over.
-const char* parseInto(std::string_view line, CallMonitorEvent& e) {
-    Fields f;
-    bool printable = false;
-    const std::size_t n = split(line, f, printable);
+// Fills the event from the `n` fields of a line and answers nullptr, or answers why the line is
+// no event. Every field of the event is written on success, so a result kept from line to line
+// carries nothing over.
+const char* parseFields(const Fields& f, std::size_t n, bool printable, CallMonitorEvent& e) {
     if (n < 4)
         return "too few fields";
     if (n > MaxFields)
@@ -216,7 +252,45 @@ const char* parseInto(std::string_view line, CallMonitorEvent& e) {
     return nullptr;
 }
 
+void setResult(ParseResult& result, const char* problem) {
+    result.ok = problem == nullptr;
+    result.problem = problem ? problem : "";
+}
+
 } // namespace
+
+std::size_t findLineEnds(const char* p, const char* end, const char** ends, std::size_t max) {
+    std::size_t found = 0;
+#if defined(__SSE2__)
+    // 64 bytes at a time, one bit a byte where a "\n" is.
+    const __m128i newline = _mm_set1_epi8('\n');
+    const auto bits = [&](const char* at, unsigned shift) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return static_cast<std::uint64_t>(
+                   static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline))))
+               << shift;
+    };
+    for (; end - p >= 64; p += 64) {
+        std::uint64_t newlines =
+            bits(p, 0) | bits(p + 16, 16) | bits(p + 32, 32) | bits(p + 48, 48);
+        while (newlines != 0) {
+            if (found == max)
+                return found;
+            ends[found++] = p + __builtin_ctzll(newlines);
+            newlines &= newlines - 1u;
+        }
+    }
+#endif
+    while (found < max) {
+        const auto* eol =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (!eol)
+            break;
+        ends[found++] = eol;
+        p = eol + 1;
+    }
+    return found;
+}
 
 ParseResult parseCallMonitorLine(std::string_view line) {
     ParseResult r;
@@ -225,9 +299,10 @@ ParseResult parseCallMonitorLine(std::string_view line) {
 }
 
 void parseCallMonitorLine(std::string_view line, ParseResult& result) {
-    const char* problem = parseInto(line, result.event);
-    result.ok = problem == nullptr;
-    result.problem = problem ? problem : "";
+    Fields f;
+    bool printable = false;
+    const std::size_t n = split(line, f, printable);
+    setResult(result, parseFields(f, n, printable, result.event));
 }
 
 } // namespace tapi::callmonitor

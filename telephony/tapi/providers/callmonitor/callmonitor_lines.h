@@ -10,6 +10,7 @@
 // The reader cuts the stream into lines; parseCallMonitorLine makes one line an event or says
 // why it is none. Both are pure and keep views into the input, so a flood of junk costs little.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,9 @@
 #include <string_view>
 
 namespace tapi::callmonitor {
+
+// The "\n"s in [p, end), at most `max` of them, into `ends` in order; answers how many.
+std::size_t findLineEnds(const char* p, const char* end, const char** ends, std::size_t max);
 
 // Splits a byte stream at "\n" (a "\r" before it is dropped). A line longer than MaxLine is cut
 // there and the rest up to its end dropped; the callback learns that it was cut. Empty lines
@@ -29,22 +33,33 @@ public:
     template <typename OnLine> void feed(const char* data, std::size_t size, OnLine&& onLine) {
         const char* p = data;
         const char* const end = data + size;
-        while (p < end) {
+        if (!partial_.empty() || cut_) {
+            // The line begun in an earlier piece, gathered.
             const auto* eol =
                 static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             if (!eol) {
                 append(p, static_cast<std::size_t>(end - p));
                 return;
             }
-            if (partial_.empty() && !cut_) {
-                emit(std::string_view(p, static_cast<std::size_t>(eol - p)), onLine);
-            } else {
-                append(p, static_cast<std::size_t>(eol - p));
-                emit(std::string_view(partial_), onLine);
-                partial_.clear();
-            }
+            append(p, static_cast<std::size_t>(eol - p));
+            emit(std::string_view(partial_), onLine);
+            partial_.clear();
             cut_ = false;
             p = eol + 1;
+        }
+        // Lines wholly in the piece are handed out as views into it. Their ends are found a batch
+        // at a time, so that finding the next line's end does not wait for this line's handling.
+        std::array<const char*, 64> ends;
+        while (p < end) {
+            const std::size_t found = findLineEnds(p, end, ends.data(), ends.size());
+            if (found == 0) {
+                append(p, static_cast<std::size_t>(end - p));
+                return;
+            }
+            for (std::size_t i = 0; i < found; ++i) {
+                emit(std::string_view(p, static_cast<std::size_t>(ends[i] - p)), onLine);
+                p = ends[i] + 1;
+            }
         }
     }
 

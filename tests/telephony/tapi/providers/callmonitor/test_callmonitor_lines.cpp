@@ -62,6 +62,37 @@ private Q_SLOTS:
         QCOMPARE(gotCut, cut);
     }
 
+    // The reader finds line ends many at a time in blocks of bytes: lines of every length up to
+    // past two blocks, CRLF and empty ones among them, come out the same whatever the pieces.
+    void cutsManyLines_data() {
+        QTest::addColumn<int>("piece");
+        for (const int piece : {1, 15, 63, 64, 65, 100, 4096, 1 << 20})
+            QTest::newRow(qPrintable(QString::number(piece))) << piece;
+    }
+    void cutsManyLines() {
+        QFETCH(int, piece);
+        QByteArray stream;
+        QStringList lines;
+        for (int i = 0; i < 600; ++i) {
+            const int length = (i * 37) % 150;
+            const QByteArray line = QByteArray(length, 'a' + char(i % 26));
+            stream += line + (i % 3 == 0 ? "\r\n" : "\n");
+            if (length > 0)
+                lines << QString::fromLatin1(line);
+        }
+        stream += "unfinished";
+        LineReader reader;
+        QStringList got;
+        for (qsizetype at = 0; at < stream.size(); at += piece)
+            reader.feed(stream.constData() + at,
+                        static_cast<std::size_t>(std::min<qsizetype>(piece, stream.size() - at)),
+                        [&](std::string_view line, bool cut) {
+                            QVERIFY(!cut);
+                            got << text(line);
+                        });
+        QCOMPARE(got, lines);
+    }
+
     void parsesEvents_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<int>("kind");
