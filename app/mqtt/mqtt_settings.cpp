@@ -1,6 +1,7 @@
 #include "app/mqtt/mqtt_settings.h"
 
 #include "app/core/config_file.h"
+#include "app/core/cp1252.h"
 #include "app/core/ini_file.h"
 
 #include <QSysInfo>
@@ -19,6 +20,32 @@ QString keptAsIs(const QString& value) {
     if (value != value.trimmed() || quoted)
         return QLatin1Char('"') + value + QLatin1Char('"');
     return value;
+}
+
+// config.cfg is Windows-1252. A text the code page cannot hold (a password with "ł", a
+// certificate path in Cyrillic) is written as "utf8:" and its UTF-8 in base64 — and so is a text
+// that itself begins with "utf8:" — so that every text reads back as it was.
+constexpr QStringView Utf8Marker = u"utf8:";
+
+bool fitsCodePage(const QString& value) {
+    for (QChar c : value)
+        if (c != u'?' && cp1252Byte(c.unicode()) == '?')
+            return false;
+    return true;
+}
+
+QString stored(const QString& value) {
+    if (fitsCodePage(value) && !value.startsWith(Utf8Marker))
+        return keptAsIs(value);
+    return Utf8Marker.toString() + QString::fromLatin1(value.toUtf8().toBase64());
+}
+
+QString readBack(const QString& value) {
+    if (!value.startsWith(Utf8Marker))
+        return value;
+    const auto decoded = QByteArray::fromBase64Encoding(
+        value.mid(Utf8Marker.size()).trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? QString::fromUtf8(*decoded) : value;
 }
 
 } // namespace
@@ -54,13 +81,13 @@ bool MqttSettings::load(const QString& path, QString* error) {
     if (!ini.load(path, error))
         return false;
     const MqttSettings d;
-    host = ini.readString(SectionName, u"host", d.host).trimmed();
+    host = readBack(ini.readString(SectionName, u"host", d.host).trimmed());
     const int p = ini.readInteger(SectionName, u"port", d.port);
     port = p >= 1 && p <= 65535 ? p : d.port;
-    user = ini.readString(SectionName, u"user", d.user);
-    password = ini.readString(SectionName, u"password", d.password);
+    user = readBack(ini.readString(SectionName, u"user", d.user));
+    password = readBack(ini.readString(SectionName, u"password", d.password));
     tls = ini.readBool(SectionName, u"tls", d.tls);
-    cafile = ini.readString(SectionName, u"cafile", d.cafile);
+    cafile = readBack(ini.readString(SectionName, u"cafile", d.cafile));
     const QString pre = cleanPrefix(ini.readString(SectionName, u"prefix", d.prefix));
     prefix = pre.isEmpty() ? d.prefix : pre;
     const QString st = cleanStation(ini.readString(SectionName, u"station", d.station));
@@ -78,12 +105,12 @@ bool MqttSettings::save(const QString& path, QString* error) const {
     if (!ini.hasSection(SectionName) && *this == MqttSettings{})
         return true;
     const auto b = [](bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); };
-    ini.rewriteSection(SectionName, {{QStringLiteral("host"), host},
+    ini.rewriteSection(SectionName, {{QStringLiteral("host"), stored(host)},
                                      {QStringLiteral("port"), QString::number(port)},
-                                     {QStringLiteral("user"), keptAsIs(user)},
-                                     {QStringLiteral("password"), keptAsIs(password)},
+                                     {QStringLiteral("user"), stored(user)},
+                                     {QStringLiteral("password"), stored(password)},
                                      {QStringLiteral("tls"), b(tls)},
-                                     {QStringLiteral("cafile"), keptAsIs(cafile)},
+                                     {QStringLiteral("cafile"), stored(cafile)},
                                      {QStringLiteral("prefix"), prefix},
                                      {QStringLiteral("station"), station},
                                      {QStringLiteral("publish"), b(publish)},

@@ -121,26 +121,35 @@ private Q_SLOTS:
         QCOMPARE(s.callTopic(), s.prefix + u'/' + s.station + u"/call"_qs);
     }
 
-    void passwordsKeepTheirBlanksAndQuotes_data() {
-        QTest::addColumn<QString>("password");
+    // config.cfg is Windows-1252: texts it cannot hold, blanks, quotes and the file's own
+    // characters all come back as they were.
+    void textsComeBackAsTheyWere_data() {
+        QTest::addColumn<QString>("text");
         QTest::newRow("blanks around") << u"  pw  "_qs;
         QTest::newRow("in double quotes") << u"\"pw\""_qs;
         QTest::newRow("in single quotes") << u"'pw'"_qs;
         QTest::newRow("one quote") << u"\"pw"_qs;
         QTest::newRow("equals sign and semicolon") << u"a=b;c"_qs;
+        QTest::newRow("in the code page") << u"caf\u00e9 \u20ac5 ?"_qs;
+        QTest::newRow("outside the code page") << u"za\u017c\u00f3\u0142\u0107 \u0436"_qs;
+        QTest::newRow("outside the basic plane") << u"pw\U0001F511"_qs;
+        QTest::newRow("begins with the marker") << u"utf8:abc"_qs;
     }
-    void passwordsKeepTheirBlanksAndQuotes() {
-        QFETCH(QString, password);
+    void textsComeBackAsTheyWere() {
+        QFETCH(QString, text);
         QTemporaryDir dir;
         const QString path = dir.filePath(u"config.cfg"_qs);
         MqttSettings s;
         s.host = u"h"_qs;
-        s.user = u"u"_qs;
-        s.password = password;
+        s.user = text;
+        s.password = text;
+        s.cafile = u"/certs/"_qs + text;
         QVERIFY(s.save(path));
         MqttSettings back;
         QVERIFY(back.load(path));
-        QCOMPARE(back.password, password);
+        QCOMPARE(back.user, text);
+        QCOMPARE(back.password, text);
+        QCOMPARE(back.cafile, u"/certs/"_qs + text);
     }
 
     void unreadableFileIsNotReplaced() {
