@@ -80,9 +80,11 @@ std::size_t MqttBridge::pendingCalls() const {
 void MqttBridge::onConnected() {
     setStatus(Connected);
     m_client->publish(m_settings.statusTopic(), "online", 1, true);
-    if (m_settings.discovery)
-        m_client->publish(DiscoveryConfig::topic(m_settings), DiscoveryConfig::payload(m_settings),
-                          1, true);
+    // With discovery off an empty retained config takes away one left from when it was on, so
+    // the sensor does not stay behind in the home-automation system.
+    m_client->publish(DiscoveryConfig::topic(m_settings),
+                      m_settings.discovery ? DiscoveryConfig::payload(m_settings) : QByteArray(), 1,
+                      true);
     if (m_settings.receive)
         m_client->subscribe(m_settings.receiveFilter(), 1);
     sendWaiting();

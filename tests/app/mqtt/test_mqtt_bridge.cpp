@@ -162,6 +162,20 @@ private Q_SLOTS:
 
         bridge.finish();
         QCOMPARE(retainedOn(broker.port(), u"vorbel/desk1/status"_qs), QByteArray("offline"));
+
+        // Discovery switched off: the retained config is taken away again.
+        const QString configTopic = u"homeassistant/sensor/vorbel_desk1/last_caller/config"_qs;
+        Peer watcher(broker.port());
+        QVERIFY(watcher.connect());
+        QVERIFY(watcher.subscribe(configTopic));
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.messagesOn(configTopic).size(), 1u, Wait);
+        s.discovery = false;
+        MqttBridge without(s);
+        without.start();
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.messagesOn(configTopic).size(), 2u, Wait);
+        QVERIFY(watcher.messagesOn(configTopic).back().payload.isEmpty());
+        QCOMPARE(retainedOn(broker.port(), configTopic), QByteArray("(nothing retained)"));
+        without.finish();
     }
 
     void failedAttemptsLeaveNoSocketsOpen() {
