@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QObject>
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -267,6 +268,19 @@ private:
                 LPHCALL secondTarget);
     bool deliverable(const Message& message);
     void finishGather(AppCall& call, DWORD reason);
+    // The first checks of a request on a call, in TAPI's order: the handle, owner privilege
+    // when asked, the device offering the operation. 0 with the call's parts filled, or the error.
+    struct CallParts {
+        AppCall* app = nullptr;
+        Call* call = nullptr;
+        Device* device = nullptr;
+        const DeviceInfo* info = nullptr;
+    };
+    LONG callFor(HCALL handle, Operation op, bool ownerOnly, CallParts& parts);
+    // Generation of digits or tones: a running one ends with LINEGENERATETERM_CANCEL; a new one
+    // ends with LINEGENERATETERM_DONE after its time on the device's clock.
+    void cancelGenerating(AppCall& call);
+    void generateFor(HCALL handle, AppCall& call, Device& device, std::chrono::milliseconds time);
     DWORD callFeatures(const Call& call, const AppCall& app) const;
     DWORD addressFeatures(const Device& device) const;
     DWORD lineFeatures(const Device& device) const;

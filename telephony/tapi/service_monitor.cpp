@@ -30,19 +30,53 @@ void Service::finishGather(AppCall& a, DWORD reason) {
     postToCall(a, LINE_GATHERDIGITS, reason, 0, tickCount());
 }
 
-LONG Service::gatherDigits(HCALL handle, DWORD modes, LPSTR digits, DWORD numDigits,
-                           LPCSTR terminators, DWORD firstTimeout, DWORD interTimeout) {
-    std::lock_guard lock(mutex_);
+LONG Service::callFor(HCALL handle, Operation op, bool ownerOnly, CallParts& parts) {
     AppCall* a = appCall(handle);
     if (!a)
         return LINEERR_INVALCALLHANDLE;
-    if (a->privilege != LINECALLPRIVILEGE_OWNER)
+    if (ownerOnly && a->privilege != LINECALLPRIVILEGE_OWNER)
         return LINEERR_NOTOWNER;
-    Call& c = *call(a->callId);
-    Device& d = devices_[c.deviceId];
-    const DeviceInfo& info = d.provider->info();
-    if (info.lacks(Operation::GatherDigits))
+    Call* c = call(a->callId);
+    Device& d = devices_[c->deviceId];
+    if (d.provider->info().lacks(op))
         return LINEERR_OPERATIONUNAVAIL;
+    parts = {a, c, &d, &d.provider->info()};
+    return 0;
+}
+
+void Service::cancelGenerating(AppCall& a) {
+    if (!a.generating)
+        return;
+    a.generating = false;
+    ++a.generateGeneration;
+    postToCall(a, LINE_GENERATE, LINEGENERATETERM_CANCEL, 0, tickCount());
+}
+
+void Service::generateFor(HCALL handle, AppCall& a, Device& d, std::chrono::milliseconds time) {
+    a.generating = true;
+    const unsigned generation = ++a.generateGeneration;
+    if (!d.clock)
+        return;
+    QTimer::singleShot(time, d.clock.get(), [this, handle, generation] {
+        std::lock_guard timerLock(mutex_);
+        AppCall* ac = appCall(handle);
+        if (ac && ac->generating && ac->generateGeneration == generation) {
+            ac->generating = false;
+            postToCall(*ac, LINE_GENERATE, LINEGENERATETERM_DONE, 0, tickCount());
+        }
+    });
+}
+
+LONG Service::gatherDigits(HCALL handle, DWORD modes, LPSTR digits, DWORD numDigits,
+                           LPCSTR terminators, DWORD firstTimeout, DWORD interTimeout) {
+    std::lock_guard lock(mutex_);
+    CallParts p;
+    if (const LONG rc = callFor(handle, Operation::GatherDigits, true, p))
+        return rc;
+    AppCall* a = p.app;
+    const Call& c = *p.call;
+    Device& d = *p.device;
+    const DeviceInfo& info = *p.info;
     if (!digits) { // cancels a running gather
         if (a->gather.buffer)
             finishGather(*a, LINEGATHERTERM_CANCEL);
@@ -79,13 +113,12 @@ LONG Service::gatherDigits(HCALL handle, DWORD modes, LPSTR digits, DWORD numDig
 
 LONG Service::monitorDigits(HCALL handle, DWORD modes) {
     std::lock_guard lock(mutex_);
-    AppCall* a = appCall(handle);
-    if (!a)
-        return LINEERR_INVALCALLHANDLE;
-    const Call& c = *call(a->callId);
-    const DeviceInfo& info = devices_[c.deviceId].provider->info();
-    if (info.lacks(Operation::MonitorDigits))
-        return LINEERR_OPERATIONUNAVAIL;
+    CallParts p;
+    if (const LONG rc = callFor(handle, Operation::MonitorDigits, false, p))
+        return rc;
+    AppCall* a = p.app;
+    const Call& c = *p.call;
+    const DeviceInfo& info = *p.info;
     if ((modes & ~info.monitorDigitModes) != 0)
         return LINEERR_INVALDIGITMODE;
     if (c.state == LINECALLSTATE_IDLE)
@@ -96,13 +129,12 @@ LONG Service::monitorDigits(HCALL handle, DWORD modes) {
 
 LONG Service::monitorMedia(HCALL handle, DWORD modes) {
     std::lock_guard lock(mutex_);
-    AppCall* a = appCall(handle);
-    if (!a)
-        return LINEERR_INVALCALLHANDLE;
-    const Call& c = *call(a->callId);
-    const DeviceInfo& info = devices_[c.deviceId].provider->info();
-    if (info.lacks(Operation::MonitorMedia))
-        return LINEERR_OPERATIONUNAVAIL;
+    CallParts p;
+    if (const LONG rc = callFor(handle, Operation::MonitorMedia, false, p))
+        return rc;
+    AppCall* a = p.app;
+    const Call& c = *p.call;
+    const DeviceInfo& info = *p.info;
     if ((modes & 1) || (modes & ~LINEMEDIAMODE_UNKNOWN & ~info.mediaModes) != 0)
         return LINEERR_INVALMEDIAMODE;
     if (c.state == LINECALLSTATE_IDLE)
@@ -113,13 +145,12 @@ LONG Service::monitorMedia(HCALL handle, DWORD modes) {
 
 LONG Service::monitorTones(HCALL handle, const LINEMONITORTONE* tones, DWORD count) {
     std::lock_guard lock(mutex_);
-    AppCall* a = appCall(handle);
-    if (!a)
-        return LINEERR_INVALCALLHANDLE;
-    const Call& c = *call(a->callId);
-    const DeviceInfo& info = devices_[c.deviceId].provider->info();
-    if (info.lacks(Operation::MonitorTones))
-        return LINEERR_OPERATIONUNAVAIL;
+    CallParts p;
+    if (const LONG rc = callFor(handle, Operation::MonitorTones, false, p))
+        return rc;
+    AppCall* a = p.app;
+    const Call& c = *p.call;
+    const DeviceInfo& info = *p.info;
     if (c.state == LINECALLSTATE_IDLE)
         return LINEERR_INVALCALLSTATE;
     if (!tones || count == 0) {
@@ -141,21 +172,14 @@ LONG Service::monitorTones(HCALL handle, const LINEMONITORTONE* tones, DWORD cou
 
 LONG Service::generateDigits(HCALL handle, DWORD mode, LPCSTR digits, DWORD duration) {
     std::lock_guard lock(mutex_);
-    AppCall* a = appCall(handle);
-    if (!a)
-        return LINEERR_INVALCALLHANDLE;
-    if (a->privilege != LINECALLPRIVILEGE_OWNER)
-        return LINEERR_NOTOWNER;
-    const Call& c = *call(a->callId);
-    Device& d = devices_[c.deviceId];
-    const DeviceInfo& info = d.provider->info();
-    if (info.lacks(Operation::GenerateDigits))
-        return LINEERR_OPERATIONUNAVAIL;
-    if (a->generating) { // a new request, or none, ends the running one
-        a->generating = false;
-        ++a->generateGeneration;
-        postToCall(*a, LINE_GENERATE, LINEGENERATETERM_CANCEL, 0, tickCount());
-    }
+    CallParts p;
+    if (const LONG rc = callFor(handle, Operation::GenerateDigits, true, p))
+        return rc;
+    AppCall* a = p.app;
+    const Call& c = *p.call;
+    Device& d = *p.device;
+    const DeviceInfo& info = *p.info;
+    cancelGenerating(*a); // a new request, or none, ends the running one
     if (!digits)
         return 0;
     if ((mode != LINEDIGITMODE_DTMF && mode != LINEDIGITMODE_PULSE) ||
@@ -165,40 +189,22 @@ LONG Service::generateDigits(HCALL handle, DWORD mode, LPCSTR digits, DWORD dura
         return LINEERR_INVALDIGITS;
     if (c.state == LINECALLSTATE_IDLE || c.state == LINECALLSTATE_DISCONNECTED)
         return LINEERR_INVALCALLSTATE;
-    a->generating = true;
-    const unsigned generation = ++a->generateGeneration;
-    const auto total =
-        std::chrono::milliseconds(std::strlen(digits) * std::min<DWORD>(duration, 1000));
-    if (d.clock)
-        QTimer::singleShot(total, d.clock.get(), [this, handle, generation] {
-            std::lock_guard timerLock(mutex_);
-            AppCall* ac = appCall(handle);
-            if (ac && ac->generating && ac->generateGeneration == generation) {
-                ac->generating = false;
-                postToCall(*ac, LINE_GENERATE, LINEGENERATETERM_DONE, 0, tickCount());
-            }
-        });
+    generateFor(handle, *a, d,
+                std::chrono::milliseconds(std::strlen(digits) * std::min<DWORD>(duration, 1000)));
     return 0;
 }
 
 LONG Service::generateTone(HCALL handle, DWORD mode, DWORD duration, DWORD numTones,
                            const LINEGENERATETONE* tones) {
     std::lock_guard lock(mutex_);
-    AppCall* a = appCall(handle);
-    if (!a)
-        return LINEERR_INVALCALLHANDLE;
-    if (a->privilege != LINECALLPRIVILEGE_OWNER)
-        return LINEERR_NOTOWNER;
-    const Call& c = *call(a->callId);
-    Device& d = devices_[c.deviceId];
-    const DeviceInfo& info = d.provider->info();
-    if (info.lacks(Operation::GenerateTone))
-        return LINEERR_OPERATIONUNAVAIL;
-    if (a->generating) {
-        a->generating = false;
-        ++a->generateGeneration;
-        postToCall(*a, LINE_GENERATE, LINEGENERATETERM_CANCEL, 0, tickCount());
-    }
+    CallParts p;
+    if (const LONG rc = callFor(handle, Operation::GenerateTone, true, p))
+        return rc;
+    AppCall* a = p.app;
+    const Call& c = *p.call;
+    Device& d = *p.device;
+    const DeviceInfo& info = *p.info;
+    cancelGenerating(*a);
     if (mode == 0)
         return 0; // LINETONEMODE 0 only cancels
     if ((mode & (mode - 1)) != 0 || (mode & info.generateToneModes) == 0)
@@ -207,19 +213,8 @@ LONG Service::generateTone(HCALL handle, DWORD mode, DWORD duration, DWORD numTo
         return LINEERR_INVALTONE;
     if (c.state == LINECALLSTATE_IDLE || c.state == LINECALLSTATE_DISCONNECTED)
         return LINEERR_INVALCALLSTATE;
-    a->generating = true;
-    const unsigned generation = ++a->generateGeneration;
     const DWORD ms = duration == 0 ? DefaultToneDuration : std::min<DWORD>(duration, 600000);
-    if (d.clock)
-        QTimer::singleShot(
-            std::chrono::milliseconds(ms), d.clock.get(), [this, handle, generation] {
-                std::lock_guard timerLock(mutex_);
-                AppCall* ac = appCall(handle);
-                if (ac && ac->generating && ac->generateGeneration == generation) {
-                    ac->generating = false;
-                    postToCall(*ac, LINE_GENERATE, LINEGENERATETERM_DONE, 0, tickCount());
-                }
-            });
+    generateFor(handle, *a, d, std::chrono::milliseconds(ms));
     return 0;
 }
 
