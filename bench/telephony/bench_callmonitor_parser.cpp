@@ -1,10 +1,9 @@
 // Router call monitor output through the provider's line reader and event parser, against a
 // plain memchr line split of the same bytes in the same run: bytes per second of each.
 
-#include <benchmark/benchmark.h>
+#include "line_split_baseline.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "telephony/tapi/providers/callmonitor/callmonitor_lines.h"
@@ -49,26 +48,7 @@ const std::string& RouterOutput() {
 }
 
 void BM_MemchrLineSplit(benchmark::State& state) {
-    const std::string& text = RouterOutput();
-    for (auto _ : state) {
-        std::size_t lines = 0;
-        std::size_t longest = 0;
-        const char* p = text.data();
-        const char* const end = p + text.size();
-        while (p < end) {
-            const char* eol =
-                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-            if (!eol)
-                eol = end;
-            longest = std::max(longest, static_cast<std::size_t>(eol - p));
-            ++lines;
-            p = eol + 1;
-        }
-        benchmark::DoNotOptimize(lines);
-        benchmark::DoNotOptimize(longest);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(text.size()));
+    benchlines::MemchrLineSplit(state, RouterOutput());
 }
 BENCHMARK(BM_MemchrLineSplit)->Unit(benchmark::kMillisecond);
 
@@ -80,8 +60,8 @@ void BM_CallMonitorReaderAndParser(benchmark::State& state) {
         std::size_t events = 0;
         std::size_t refused = 0;
         // In socket-sized pieces, as the provider reads them.
-        for (std::size_t at = 0; at < text.size(); at += 4096) {
-            const std::size_t n = std::min<std::size_t>(4096, text.size() - at);
+        for (std::size_t at = 0; at < text.size(); at += benchlines::PieceSize) {
+            const std::size_t n = std::min(benchlines::PieceSize, text.size() - at);
             reader.feed(text.data() + at, n, [&](std::string_view line, bool) {
                 parseCallMonitorLine(line, r);
                 if (r.ok) {
@@ -95,8 +75,7 @@ void BM_CallMonitorReaderAndParser(benchmark::State& state) {
         benchmark::DoNotOptimize(events);
         benchmark::DoNotOptimize(refused);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(text.size()));
+    benchlines::CountBytes(state, text);
 }
 BENCHMARK(BM_CallMonitorReaderAndParser)->Unit(benchmark::kMillisecond);
 

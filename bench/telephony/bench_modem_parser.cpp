@@ -1,9 +1,8 @@
 // Modem output through the modem provider's line reader and caller-ID parser, against a plain
 // memchr line split of the same bytes in the same run: bytes per second of each.
 
-#include <benchmark/benchmark.h>
+#include "line_split_baseline.h"
 
-#include <cstring>
 #include <string>
 
 #include "telephony/tapi/providers/modem/modem_lines.h"
@@ -35,26 +34,7 @@ const std::string& ModemOutput() {
 }
 
 void BM_MemchrLineSplit(benchmark::State& state) {
-    const std::string& text = ModemOutput();
-    for (auto _ : state) {
-        std::size_t lines = 0;
-        std::size_t longest = 0;
-        const char* p = text.data();
-        const char* const end = p + text.size();
-        while (p < end) {
-            const char* eol =
-                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-            if (!eol)
-                eol = end;
-            longest = std::max(longest, static_cast<std::size_t>(eol - p));
-            ++lines;
-            p = eol + 1;
-        }
-        benchmark::DoNotOptimize(lines);
-        benchmark::DoNotOptimize(longest);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(text.size()));
+    benchlines::MemchrLineSplit(state, ModemOutput());
 }
 BENCHMARK(BM_MemchrLineSplit)->Unit(benchmark::kMillisecond);
 
@@ -64,15 +44,14 @@ void BM_ModemLineReader(benchmark::State& state) {
     for (auto _ : state) {
         LineReader reader;
         std::size_t lines = 0;
-        for (std::size_t at = 0; at < text.size(); at += 4096) {
-            const std::size_t n = std::min<std::size_t>(4096, text.size() - at);
+        for (std::size_t at = 0; at < text.size(); at += benchlines::PieceSize) {
+            const std::size_t n = std::min(benchlines::PieceSize, text.size() - at);
             reader.feed(text.data() + at, n,
                         [&](std::string_view line) { lines += line.size() > 0; });
         }
         benchmark::DoNotOptimize(lines);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(text.size()));
+    benchlines::CountBytes(state, text);
 }
 BENCHMARK(BM_ModemLineReader)->Unit(benchmark::kMillisecond);
 
@@ -84,8 +63,8 @@ void BM_ModemLineReaderAndCallerIdParser(benchmark::State& state) {
         std::size_t rings = 0;
         std::size_t callers = 0;
         // In port-sized pieces, as the provider reads them.
-        for (std::size_t at = 0; at < text.size(); at += 4096) {
-            const std::size_t n = std::min<std::size_t>(4096, text.size() - at);
+        for (std::size_t at = 0; at < text.size(); at += benchlines::PieceSize) {
+            const std::size_t n = std::min(benchlines::PieceSize, text.size() - at);
             reader.feed(text.data() + at, n, [&](std::string_view line) {
                 const ModemLine m = classifyModemLine(line);
                 if (m.kind == LineKind::Field) {
@@ -106,8 +85,7 @@ void BM_ModemLineReaderAndCallerIdParser(benchmark::State& state) {
         benchmark::DoNotOptimize(rings);
         benchmark::DoNotOptimize(callers);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(text.size()));
+    benchlines::CountBytes(state, text);
 }
 BENCHMARK(BM_ModemLineReaderAndCallerIdParser)->Unit(benchmark::kMillisecond);
 
