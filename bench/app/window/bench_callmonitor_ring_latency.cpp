@@ -8,9 +8,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <ctime>
@@ -19,15 +16,14 @@
 #include "app/core/call_log_model.h"
 #include "app/window/main_window.h"
 #include "fake_router.h"
+#include "latency_bench_support.h"
 
 namespace {
 
-using routertest::FakeRouter;
+using latencybench::runFor;
+using latencybench::tempDir;
 
-QTemporaryDir& tempDir() {
-    static QTemporaryDir dir;
-    return dir;
-}
+using routertest::FakeRouter;
 
 double threadCpuMs() {
     timespec t{};
@@ -39,13 +35,6 @@ double threadCpuMs() {
 double quantile(const std::vector<double>& sorted, double q) {
     return sorted[std::min(sorted.size() - 1,
                            static_cast<std::size_t>(q * static_cast<double>(sorted.size())))];
-}
-
-void runFor(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 void BM_RingLineToLogRow(benchmark::State& state) {
@@ -109,16 +98,5 @@ BENCHMARK(BM_RingLineToLogRow)->UseManualTime()->Unit(benchmark::kMillisecond)->
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qunsetenv("VORBEL_TAPI_SIM");
-    QApplication app(argc, argv);
-    if (!tempDir().isValid())
-        return 1;
-    qputenv("VORBEL_DATA_DIR", tempDir().path().toLocal8Bit());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return latencybench::runBenchmarks(argc, argv);
 }

@@ -5,29 +5,18 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 #include "app/core/call_log_model.h"
 #include "app/window/main_window.h"
+#include "latency_bench_support.h"
 #include "modem_emulator.h"
 
 namespace {
 
+using latencybench::runFor;
+using latencybench::tempDir;
+
 using modemtest::ModemEmulator;
-
-QTemporaryDir& tempDir() {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-void runFor(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 void BM_CallerIdBlockToLogRow(benchmark::State& state) {
     ModemEmulator modem(modemtest::Profile::Vcid, tempDir().filePath(QStringLiteral("ttyEMU0")));
@@ -80,16 +69,5 @@ BENCHMARK(BM_CallerIdBlockToLogRow)->UseManualTime()->Unit(benchmark::kMilliseco
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qunsetenv("VORBEL_TAPI_SIM");
-    QApplication app(argc, argv);
-    if (!tempDir().isValid())
-        return 1;
-    qputenv("VORBEL_DATA_DIR", tempDir().path().toLocal8Bit());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return latencybench::runBenchmarks(argc, argv);
 }
