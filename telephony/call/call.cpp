@@ -20,6 +20,10 @@ constexpr uint32_t Low16(DWORD value) {
     return value & 0xFFFFu;
 }
 
+constexpr uint32_t AllPartyStates =
+    LINECALLINFOSTATE_CALLERID | LINECALLINFOSTATE_CALLEDID | LINECALLINFOSTATE_CONNECTEDID |
+    LINECALLINFOSTATE_REDIRECTIONID | LINECALLINFOSTATE_REDIRECTINGID;
+
 } // namespace
 
 TetCall::TetCall(TetLineInternal* owner)
@@ -68,6 +72,14 @@ void TetCall::ResetMonitoringMarks() {
 }
 
 LONG TetCall::RefreshCallInfo(uint32_t h, uint32_t mask) {
+    return ReadCallInfo(h, mask, true);
+}
+
+LONG TetCall::RefreshPartyInfo(uint32_t h) {
+    return ReadCallInfo(h, AllPartyStates, false);
+}
+
+LONG TetCall::ReadCallInfo(uint32_t h, uint32_t mask, bool callFields) {
     if (!line_->SessionOpen())
         return -1;
     if (h == 0) {
@@ -85,18 +97,19 @@ LONG TetCall::RefreshCallInfo(uint32_t h, uint32_t mask) {
     if (!record)
         return 0; // nothing of ours to update
     const auto* info = buffer.As<LINECALLINFO>();
-    record->ID = info->dwCallID;
-    record->Address = Low16(info->dwAddressID);
-    record->MediaMode = Low16(info->dwMediaMode);
-    record->BearerMode = Low16(info->dwBearerMode);
-    record->Origin = Low16(info->dwOrigin);
-    record->Reason = Low16(info->dwReason);
-    record->Owners = Low16(info->dwNumOwners);
-    record->Monitors = Low16(info->dwNumMonitors);
-
-    if (h == handle_ && static_cast<int32_t>(info->dwAppNameSize) > 0)
-        originatingApp_ = TapiString(buffer.Data(), buffer.Size(), info->dwAppNameOffset,
-                                     static_cast<int32_t>(info->dwAppNameSize));
+    if (callFields) {
+        record->ID = info->dwCallID;
+        record->Address = Low16(info->dwAddressID);
+        record->MediaMode = Low16(info->dwMediaMode);
+        record->BearerMode = Low16(info->dwBearerMode);
+        record->Origin = Low16(info->dwOrigin);
+        record->Reason = Low16(info->dwReason);
+        record->Owners = Low16(info->dwNumOwners);
+        record->Monitors = Low16(info->dwNumMonitors);
+        if (h == handle_ && static_cast<int32_t>(info->dwAppNameSize) > 0)
+            originatingApp_ = TapiString(buffer.Data(), buffer.Size(), info->dwAppNameOffset,
+                                         static_cast<int32_t>(info->dwAppNameSize));
+    }
 
     for (std::size_t i = 0; i < TetCallLog::PartyCount; ++i) {
         if ((mask & (LINECALLINFOSTATE_CALLERID << i)) == 0)

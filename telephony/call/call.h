@@ -141,6 +141,9 @@ public:
     // Reads LINECALLINFO of call h into its record and the parties named by mask; 0 or the TAPI
     // error (not reported), -1 without a session, LINEERR_NOMEM when no buffer could be had.
     LONG RefreshCallInfo(uint32_t h, uint32_t mask);
+    // Only the parties of call h into its record, the call's other fields as they were: for a
+    // call that is not selected, so that the offering's filter sees its caller's flags.
+    LONG RefreshPartyInfo(uint32_t h);
     // Reads LINECALLSTATUS of the selected call; errors are reported and give false.
     bool RefreshCallStatus(bool keepState);
     void SaveToRecord(uint32_t h);
@@ -190,6 +193,8 @@ public:
     bool SwapHoldCalls(const char* logName, uint32_t primary, uint32_t consult);
 
 private:
+    LONG ReadCallInfo(uint32_t h, uint32_t mask, bool callFields);
+
     friend class TetLineInternal;
     friend class TetLineDispatch;
     friend class TetTransfer;

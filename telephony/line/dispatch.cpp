@@ -243,6 +243,10 @@ TetCallLog* TetLineDispatch::CallBegin(uint32_t handle) {
         record->MonitorMediaActive = false;
         record->MonitorSilenceActive = false;
         const QDateTime began = record->Began;
+        // The parties go into the record, the selection stays: without them the offering's
+        // filter would see no flags and announce an unknown caller, who is then announced
+        // again when the number comes.
+        c.RefreshPartyInfo(handle);
         if (c.Active())
             c.LoadFromRecord(handle);
         logBegin(began);

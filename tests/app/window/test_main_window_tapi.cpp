@@ -303,6 +303,41 @@ private Q_SLOTS:
         QCOMPARE(w.paneAtRow, (QStringList{"0612345678", "Verborgen Nummer", "0205551234"}));
     }
 
+    // A caller not yet known at the offering is held back while another call is on the line as
+    // well as on an idle one: the row comes with the number, and names that caller.
+    void unknownSecondCallerWaitsForItsNumber_data() {
+        QTest::addColumn<DWORD>("flags");
+        QTest::newRow("unknown") << DWORD(LINECALLPARTYID_UNKNOWN);
+        QTest::newRow("unavailable") << DWORD(LINECALLPARTYID_UNAVAIL);
+    }
+    void unknownSecondCallerWaitsForItsNumber() {
+        QFETCH(DWORD, flags);
+        TapiWindow w;
+        w.writeSettings(SourceOn(QStringLiteral("Caller ID Modem"), w.phonebookWith(Book)));
+        TForm1* form = w.create();
+        tapisim::CallSetup first;
+        first.caller = {QStringLiteral("0612345678"), QString(), 0};
+        const DWORD a = tapisim::injectIncomingCall(CallerIdModem, first);
+        Drain();
+        QVERIFY(tapisim::injectCallState(CallerIdModem, a, LINECALLSTATE_CONNECTED));
+        Drain();
+        const CallLogModel* log = form->logModel();
+        QCOMPARE(log->rowCount(), 1);
+
+        tapisim::CallSetup second;
+        second.caller = {QString(), QString(), flags};
+        const DWORD b = tapisim::injectIncomingCall(CallerIdModem, second);
+        QVERIFY(b != 0);
+        Drain();
+        QCOMPARE(log->rowCount(), 1);
+
+        QVERIFY(tapisim::injectPartyInfo(CallerIdModem, b, tapisim::PartyKind::Caller,
+                                         {QStringLiteral("0031207654321"), QString(), 0}));
+        Drain();
+        QCOMPARE(log->rowCount(), 2);
+        QCOMPARE(Row(log, 1).mid(3), (QStringList{"0031207654321", "Bakker"}));
+    }
+
     void statusPaneFollowsTheEvents() {
         TapiWindow w;
         w.writeSettings(SourceOn(QStringLiteral("Caller ID Modem"), w.phonebookWith(Book)));

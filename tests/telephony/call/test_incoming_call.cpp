@@ -221,12 +221,9 @@ private Q_SLOTS:
             "OnCallBegin B",
             "OnCallState B 00000002 00000001",
             "OnOffering B",
-            // Never read before its offering: every party is new and unfiltered.
+            // Its parties are read when it begins, as the first call's are: only the caller
+            // has something to announce.
             "OnCallerID B",
-            "OnCalledID B",
-            "OnConnectedID B",
-            "OnRedirectionID B",
-            "OnRedirectingID B",
             "OnCallState B 00000001 00000000",
             "OnIdle B",
             "OnCallEnd B",
