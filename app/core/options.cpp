@@ -1,6 +1,7 @@
 #include "app/core/options.h"
 
 #include "app/core/config_file.h"
+#include "app/core/config_text.h"
 #include "app/core/ini_file.h"
 
 #include <QFileInfo>
@@ -25,8 +26,8 @@ bool Options::load(const QString& path, QString* error) {
         if (!clean.isEmpty() || prefix->trimmed().isEmpty())
             trunkprefix = clean;
     }
-    telefoongebruiker = ini.readString(SectionName, u"telefoongebruiker", {});
-    telefoonwachtwoord = ini.readString(SectionName, u"telefoonwachtwoord", {});
+    telefoongebruiker = readConfigText(ini.readString(SectionName, u"telefoongebruiker", {}));
+    telefoonwachtwoord = readConfigText(ini.readString(SectionName, u"telefoonwachtwoord", {}));
     return true;
 }
 
@@ -36,12 +37,14 @@ bool Options::save(const QString& path, QString* error) const {
     if (!ini.hasSection(SectionName) && *this == Options{})
         return true;
     const auto b = [](bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); };
-    ini.rewriteSection(SectionName, {{QStringLiteral("opnieuwproberen"), b(opnieuwproberen)},
-                                     {QStringLiteral("nummersgelijk"), b(nummersgelijk)},
-                                     {QStringLiteral("landcode"), landcode},
-                                     {QStringLiteral("trunkprefix"), trunkprefix},
-                                     {QStringLiteral("lijnnaam"), b(lijnnaam)},
-                                     {QStringLiteral("telefoongebruiker"), telefoongebruiker},
-                                     {QStringLiteral("telefoonwachtwoord"), telefoonwachtwoord}});
+    ini.rewriteSection(
+        SectionName,
+        {{QStringLiteral("opnieuwproberen"), b(opnieuwproberen)},
+         {QStringLiteral("nummersgelijk"), b(nummersgelijk)},
+         {QStringLiteral("landcode"), landcode},
+         {QStringLiteral("trunkprefix"), trunkprefix},
+         {QStringLiteral("lijnnaam"), b(lijnnaam)},
+         {QStringLiteral("telefoongebruiker"), storedConfigText(telefoongebruiker)},
+         {QStringLiteral("telefoonwachtwoord"), storedConfigText(telefoonwachtwoord)}});
     return SaveConfigFile(ini, path, error);
 }

@@ -123,6 +123,36 @@ private Q_SLOTS:
         QCOMPARE(back, options);
     }
 
+    // The phone's login as typed, whatever config.cfg's code page and its reader's trimming of
+    // blanks and quotes would make of it; a login that fits stays readable in the file.
+    void phoneLoginComesBackAsItWas_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << u"admin"_qs;
+        QTest::newRow("blanks around") << u"  pw  "_qs;
+        QTest::newRow("in double quotes") << u"\"pw\""_qs;
+        QTest::newRow("in single quotes") << u"'pw'"_qs;
+        QTest::newRow("equals sign and semicolon") << u"a=b;c"_qs;
+        QTest::newRow("in the code page") << u"caf\u00e9 \u20ac5 ?"_qs;
+        QTest::newRow("outside the code page") << u"za\u017c\u00f3\u0142\u0107 \u0436"_qs;
+        QTest::newRow("begins with the marker") << u"utf8:abc"_qs;
+    }
+    void phoneLoginComesBackAsItWas() {
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"config.cfg"_qs);
+        writeFile(path, "[Settings]\r\nURL=10.0.0.1\r\n");
+        Options options;
+        options.telefoongebruiker = text;
+        options.telefoonwachtwoord = text;
+        QVERIFY(options.save(path));
+        Options back;
+        QVERIFY(back.load(path));
+        QCOMPARE(back.telefoongebruiker, text);
+        QCOMPARE(back.telefoonwachtwoord, text);
+        if (qstrcmp(QTest::currentDataTag(), "plain") == 0)
+            QVERIFY(readFile(path).contains("\r\ntelefoonwachtwoord=admin\r\n"));
+    }
+
     void optionValues_data() {
         QTest::addColumn<QByteArray>("section");
         QTest::addColumn<QString>("landcode");
