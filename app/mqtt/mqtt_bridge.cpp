@@ -37,7 +37,7 @@ void MqttBridge::start() {
     connect(m_client.get(), &MqttClient::disconnected, this, &MqttBridge::onDisconnected);
     connect(m_client.get(), &MqttClient::messageArrived, this, &MqttBridge::onMessage);
     connect(m_client.get(), &MqttClient::published, this, [this](int id) {
-        if (m_callsInFlight.erase(id))
+        if (m_callsInFlight.erase(id) != 0)
             sendWaiting();
     });
     setStatus(NotConnected);
@@ -49,14 +49,17 @@ void MqttBridge::publishCall(const LogRow& row, const QString& source) {
         return;
     const CallMessage message =
         CallMessage::fromRow(row, source, m_settings.station, QDateTime::currentDateTime());
-    auto dropped = m_queue.push(
-        {m_settings.callTopic(), message.toJson(), row.number + u' ' + row.date + u' ' + row.time});
-    if (dropped)
-        qCWarning(lcMqttClient).noquote()
-            << QStringLiteral("MQTT: %1 calls waiting for the broker; the oldest is dropped: %2")
-                   .arg(m_queue.capacity())
-                   .arg(dropped->what);
+    if (auto dropped = m_queue.push({m_settings.callTopic(), message.toJson(),
+                                     row.number + u' ' + row.date + u' ' + row.time}))
+        warnDropped(*dropped);
     sendWaiting();
+}
+
+void MqttBridge::warnDropped(const OutgoingMessage& dropped) const {
+    qCWarning(lcMqttClient).noquote()
+        << QStringLiteral("MQTT: %1 calls waiting for the broker; the oldest is dropped: %2")
+               .arg(m_queue.capacity())
+               .arg(dropped.what);
 }
 
 void MqttBridge::sendWaiting() {
@@ -64,13 +67,18 @@ void MqttBridge::sendWaiting() {
         return;
     constexpr int Window = 100; // as many as the client lets be on their way at once
     while (!m_queue.empty() && m_client->inflight() < Window) {
-        const OutgoingMessage& next = m_queue.front();
-        const int id = m_client->publish(next.topic, next.payload, 1, false);
-        if (id < 0)
+        if (!handToClient())
             return;
-        m_callsInFlight.insert(id);
-        m_queue.takeFront();
     }
+}
+
+bool MqttBridge::handToClient() {
+    const OutgoingMessage& next = m_queue.front();
+    const int id = m_client->publish(next.topic, next.payload, 1, false);
+    if (id < 0)
+        return false;
+    m_callsInFlight.insert_or_assign(id, m_queue.takeFront());
+    return true;
 }
 
 std::size_t MqttBridge::pendingCalls() const {
@@ -131,21 +139,45 @@ void MqttBridge::onMessage(const QString& topic, const QByteArray& payload) {
 }
 
 void MqttBridge::finish(std::chrono::milliseconds timeout) {
-    if (!m_client)
-        return;
-    // Everything waiting goes to the library now; it sends as the broker takes it.
-    while (isConnected() && !m_queue.empty()) {
-        const int id = m_client->publish(m_queue.front().topic, m_queue.front().payload, 1, false);
-        if (id < 0)
-            break;
-        m_callsInFlight.insert(id);
-        m_queue.takeFront();
-    }
-    m_client->finish(m_settings.statusTopic(), "offline", timeout);
-    if (!m_queue.empty() || !m_callsInFlight.empty())
+    const std::size_t left = handOver(timeout).size();
+    if (left != 0)
         qCWarning(lcMqttClient).noquote()
-            << QStringLiteral("MQTT: %1 calls not published before the end")
-                   .arg(m_queue.size() + m_callsInFlight.size());
+            << QStringLiteral("MQTT: %1 calls not published before the end").arg(left);
+}
+
+std::deque<OutgoingMessage> MqttBridge::handOver(std::chrono::milliseconds timeout) {
+    std::deque<OutgoingMessage> left;
+    if (!m_client)
+        return left;
+    // Everything waiting goes to the library now; it sends as the broker takes it.
+    while (isConnected() && !m_queue.empty())
+        if (!handToClient())
+            break;
+    m_client->finish(m_settings.statusTopic(), "offline", timeout);
+    // Unacknowledged calls may have reached the broker; receivers drop a second copy by its id.
+    for (auto& [id, message] : m_callsInFlight)
+        left.push_back(std::move(message));
+    m_callsInFlight.clear();
+    while (!m_queue.empty())
+        left.push_back(m_queue.takeFront());
+    return left;
+}
+
+void MqttBridge::takeOver(std::deque<OutgoingMessage> waiting) {
+    if (waiting.empty())
+        return;
+    // Ahead of what this bridge queued itself: the queue keeps its order and its bound.
+    OutgoingQueue queue(m_queue.capacity());
+    const auto add = [this, &queue](OutgoingMessage message) {
+        if (auto dropped = queue.push(std::move(message)))
+            warnDropped(*dropped);
+    };
+    for (OutgoingMessage& message : waiting)
+        add(std::move(message));
+    while (!m_queue.empty())
+        add(m_queue.takeFront());
+    m_queue = std::move(queue);
+    sendWaiting();
 }
 
 void MqttBridge::setStatus(const QString& text) {

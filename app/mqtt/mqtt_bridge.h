@@ -21,8 +21,9 @@
 #include <QString>
 
 #include <chrono>
+#include <deque>
+#include <map>
 #include <memory>
-#include <set>
 
 class MqttBridge : public QObject {
     Q_OBJECT
@@ -56,6 +57,11 @@ public:
 
     // At the end of the program: sends what is waiting (up to timeout) and says "offline".
     void finish(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+    // As finish(), for a bridge that makes way for one with new settings: the calls the broker
+    // has not acknowledged by then are handed back, oldest first, for the next bridge.
+    std::deque<OutgoingMessage> handOver(std::chrono::milliseconds timeout);
+    // Calls a previous bridge could not deliver, sent before any call published here.
+    void takeOver(std::deque<OutgoingMessage> waiting);
 
 Q_SIGNALS:
     void callReceived(const LogRow& row);
@@ -66,13 +72,16 @@ private:
     void onDisconnected(MqttClient::Failure failure, const QString& reason);
     void onMessage(const QString& topic, const QByteArray& payload);
     void sendWaiting();
+    bool handToClient();
+    void warnDropped(const OutgoingMessage& dropped) const;
     void setStatus(const QString& text);
 
     MqttSettings m_settings;
     Tuning m_tuning;
     std::unique_ptr<MqttClient> m_client;
     OutgoingQueue m_queue;
-    std::set<int> m_callsInFlight; // message ids of calls handed to the client
+    // Calls handed to the client, by message id, until the broker acknowledges them.
+    std::map<int, OutgoingMessage> m_callsInFlight;
     RecentIds m_seen;
     QString m_status;
 };

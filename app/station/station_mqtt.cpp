@@ -24,10 +24,17 @@ void StationMqtt::apply(const MqttSettings& settings) {
     if (settings == m_settings && m_bridge)
         return;
     m_settings = settings;
+    // Calls still waiting for the broker (a host typed wrong, say, and now put right) go out
+    // on the new connection rather than being dropped with the old one.
+    std::deque<OutgoingMessage> waiting;
     if (m_bridge)
-        m_bridge->finish();
+        waiting = m_bridge->handOver(HandOverTime);
     m_bridge.reset();
     connectBridge();
+    if (m_bridge && m_settings.publish)
+        m_bridge->takeOver(std::move(waiting));
+    else if (!waiting.empty())
+        qWarning("VORBEL: MQTT: %zu calls not published: publishing is off", waiting.size());
     if (!m_settings.enabled())
         Q_EMIT statusChanged(QString());
 }

@@ -11,6 +11,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 
 class CallStation;
@@ -45,6 +46,9 @@ Q_SIGNALS:
 
 private:
     void connectBridge();
+
+    // How long an edit of the settings waits for the broker to acknowledge sent calls.
+    static constexpr std::chrono::milliseconds HandOverTime{500};
 
     CallStation& m_station;
     MqttBridge::Tuning m_tuning;

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +32,12 @@ void writeConfig(const QString& folder, const QByteArray& mqtt) {
     QFile f(folder + QStringLiteral("/config.cfg"));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("[Settings]\r\nINTERVAL=2\r\n[MQTT]\r\n" + mqtt);
+}
+
+quint16 unusedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
 }
 
 LogRow row(const QString& number) {
@@ -119,6 +126,53 @@ private Q_SLOTS:
         reread.start();
         QVERIFY(!reread.settings().enabled());
         QCOMPARE(reread.settings().station, QStringLiteral("desk"));
+    }
+
+    // Calls logged while the settings name a broker that is not there wait; once the settings
+    // are put right they go out on the new connection, in order, each once. Switching
+    // publishing off with calls waiting says they are not sent.
+    void callsWaitingSurviveASettingsEdit() {
+        Broker broker;
+        QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+        Peer peer(broker.port());
+        QVERIFY(peer.connect());
+        QVERIFY(peer.subscribe(QStringLiteral("vorbel/desk/call")));
+
+        QTemporaryDir dir;
+        writeConfig(dir.path(), "host=127.0.0.1\r\nport=" + QByteArray::number(unusedPort()) +
+                                    "\r\nstation=desk\r\n");
+        CallStation station(std::make_shared<StderrDialogService>(), {}, dir.path());
+        station.loadSettings();
+        station.loadFiles();
+        StationMqtt mqtt(station);
+        mqtt.start();
+        QVERIFY(mqtt.bridge());
+        const QStringList numbers{u"0201"_qs, u"0202"_qs, u"0203"_qs};
+        for (const QString& number : numbers)
+            station.addLogRow(row(number), QStringLiteral("phone"));
+        QCOMPARE(mqtt.bridge()->pendingCalls(), std::size_t(3));
+
+        MqttSettings right = mqtt.settings();
+        right.port = broker.port();
+        mqtt.apply(right);
+        station.addLogRow(row(u"0204"_qs), QStringLiteral("phone"));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.messagesOn(QStringLiteral("vorbel/desk/call")).size(), 4u,
+                                  Wait);
+        QStringList sent;
+        for (const Peer::Message& m : peer.messagesOn(QStringLiteral("vorbel/desk/call")))
+            sent << QJsonDocument::fromJson(m.payload).object().value(u"number").toString();
+        QCOMPARE(sent, numbers + QStringList{u"0204"_qs});
+        QTRY_COMPARE_WITH_TIMEOUT(mqtt.bridge()->pendingCalls(), std::size_t(0), Wait);
+
+        MqttSettings away = right;
+        away.port = unusedPort();
+        mqtt.apply(away);
+        station.addLogRow(row(u"0205"_qs), QStringLiteral("phone"));
+        MqttSettings quiet = away;
+        quiet.publish = false;
+        QTest::ignoreMessage(QtWarningMsg,
+                             "VORBEL: MQTT: 1 calls not published: publishing is off");
+        mqtt.apply(quiet);
     }
 };
 
