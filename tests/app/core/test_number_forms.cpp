@@ -1,6 +1,7 @@
 #include "app/core/number_forms.h"
 #include "app/core/options.h"
 #include "app/core/phonebook_model.h"
+#include "tests/support/typed_texts.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -125,17 +126,7 @@ private Q_SLOTS:
 
     // The phone's login as typed, whatever config.cfg's code page and its reader's trimming of
     // blanks and quotes would make of it; a login that fits stays readable in the file.
-    void phoneLoginComesBackAsItWas_data() {
-        QTest::addColumn<QString>("text");
-        QTest::newRow("plain") << u"admin"_qs;
-        QTest::newRow("blanks around") << u"  pw  "_qs;
-        QTest::newRow("in double quotes") << u"\"pw\""_qs;
-        QTest::newRow("in single quotes") << u"'pw'"_qs;
-        QTest::newRow("equals sign and semicolon") << u"a=b;c"_qs;
-        QTest::newRow("in the code page") << u"caf\u00e9 \u20ac5 ?"_qs;
-        QTest::newRow("outside the code page") << u"za\u017c\u00f3\u0142\u0107 \u0436"_qs;
-        QTest::newRow("begins with the marker") << u"utf8:abc"_qs;
-    }
+    void phoneLoginComesBackAsItWas_data() { texttest::AddTypedTextRows(); }
     void phoneLoginComesBackAsItWas() {
         QFETCH(QString, text);
         QTemporaryDir dir;

@@ -3,6 +3,7 @@
 
 #include "app/core/settings.h"
 #include "app/mqtt/mqtt_settings.h"
+#include "tests/support/typed_texts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -123,18 +124,7 @@ private Q_SLOTS:
 
     // config.cfg is Windows-1252: texts it cannot hold, blanks, quotes and the file's own
     // characters all come back as they were.
-    void textsComeBackAsTheyWere_data() {
-        QTest::addColumn<QString>("text");
-        QTest::newRow("blanks around") << u"  pw  "_qs;
-        QTest::newRow("in double quotes") << u"\"pw\""_qs;
-        QTest::newRow("in single quotes") << u"'pw'"_qs;
-        QTest::newRow("one quote") << u"\"pw"_qs;
-        QTest::newRow("equals sign and semicolon") << u"a=b;c"_qs;
-        QTest::newRow("in the code page") << u"caf\u00e9 \u20ac5 ?"_qs;
-        QTest::newRow("outside the code page") << u"za\u017c\u00f3\u0142\u0107 \u0436"_qs;
-        QTest::newRow("outside the basic plane") << u"pw\U0001F511"_qs;
-        QTest::newRow("begins with the marker") << u"utf8:abc"_qs;
-    }
+    void textsComeBackAsTheyWere_data() { texttest::AddTypedTextRows(); }
     void textsComeBackAsTheyWere() {
         QFETCH(QString, text);
         QTemporaryDir dir;

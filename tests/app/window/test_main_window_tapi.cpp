@@ -54,6 +54,17 @@ void CallIn(DWORD device, const tapisim::Party& caller) {
     Drain();
 }
 
+// A call from Jansen Piet, offered and answered: it stays on the line, the selected call.
+void AnsweredCallFromJansen() {
+    tapisim::CallSetup setup;
+    setup.caller = {QStringLiteral("0612345678"), QString(), 0};
+    const DWORD id = tapisim::injectIncomingCall(CallerIdModem, setup);
+    QVERIFY(id != 0);
+    Drain();
+    QVERIFY(tapisim::injectCallState(CallerIdModem, id, LINECALLSTATE_CONNECTED));
+    Drain();
+}
+
 // Chains onto every event the window handles and records the pane text each one leaves.
 const QStringList* RecordPaneAfterEachEvent(TapiWindow& w) {
     auto seen = std::make_shared<QStringList>();
@@ -274,12 +285,7 @@ private Q_SLOTS:
         w.writeSettings(SourceOn(QStringLiteral("Caller ID Modem"), w.phonebookWith(Book)));
         TForm1* form = w.create();
         TetLine* line = form->lineComponent();
-        tapisim::CallSetup first;
-        first.caller = {QStringLiteral("0612345678"), QString(), 0};
-        const DWORD a = tapisim::injectIncomingCall(CallerIdModem, first);
-        Drain();
-        QVERIFY(tapisim::injectCallState(CallerIdModem, a, LINECALLSTATE_CONNECTED));
-        Drain();
+        AnsweredCallFromJansen();
         const uint32_t selected = line->Call()->Handle();
         QVERIFY(selected != 0);
 
@@ -315,12 +321,7 @@ private Q_SLOTS:
         TapiWindow w;
         w.writeSettings(SourceOn(QStringLiteral("Caller ID Modem"), w.phonebookWith(Book)));
         TForm1* form = w.create();
-        tapisim::CallSetup first;
-        first.caller = {QStringLiteral("0612345678"), QString(), 0};
-        const DWORD a = tapisim::injectIncomingCall(CallerIdModem, first);
-        Drain();
-        QVERIFY(tapisim::injectCallState(CallerIdModem, a, LINECALLSTATE_CONNECTED));
-        Drain();
+        AnsweredCallFromJansen();
         const CallLogModel* log = form->logModel();
         QCOMPARE(log->rowCount(), 1);
 
