@@ -7,6 +7,9 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <vector>
+
 Q_DECLARE_LOGGING_CATEGORY(lcMqttClient)
 
 MqttBridge::MqttBridge(const MqttSettings& settings, const Tuning& tuning, QObject* parent)
@@ -77,7 +80,7 @@ bool MqttBridge::handToClient() {
     const int id = m_client->publish(next.topic, next.payload, 1, false);
     if (id < 0)
         return false;
-    m_callsInFlight.insert_or_assign(id, m_queue.takeFront());
+    m_callsInFlight.insert_or_assign(id, std::pair(++m_handedOver, m_queue.takeFront()));
     return true;
 }
 
@@ -155,9 +158,14 @@ std::deque<OutgoingMessage> MqttBridge::handOver(std::chrono::milliseconds timeo
             break;
     m_client->finish(m_settings.statusTopic(), "offline", timeout);
     // Unacknowledged calls may have reached the broker; receivers drop a second copy by its id.
-    for (auto& [id, message] : m_callsInFlight)
-        left.push_back(std::move(message));
+    std::vector<std::pair<std::uint64_t, OutgoingMessage>> unacknowledged;
+    for (auto& [id, handed] : m_callsInFlight)
+        unacknowledged.push_back(std::move(handed));
     m_callsInFlight.clear();
+    std::sort(unacknowledged.begin(), unacknowledged.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [order, message] : unacknowledged)
+        left.push_back(std::move(message));
     while (!m_queue.empty())
         left.push_back(m_queue.takeFront());
     return left;

@@ -21,9 +21,11 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <utility>
 
 class MqttBridge : public QObject {
     Q_OBJECT
@@ -80,8 +82,10 @@ private:
     Tuning m_tuning;
     std::unique_ptr<MqttClient> m_client;
     OutgoingQueue m_queue;
-    // Calls handed to the client, by message id, until the broker acknowledges them.
-    std::map<int, OutgoingMessage> m_callsInFlight;
+    // Calls handed to the client, by message id, until the broker acknowledges them; each with
+    // the number of its hand-over, since message ids start again from 1 after 65,535.
+    std::map<int, std::pair<std::uint64_t, OutgoingMessage>> m_callsInFlight;
+    std::uint64_t m_handedOver = 0;
     RecentIds m_seen;
     QString m_status;
 };
