@@ -12,6 +12,7 @@
 
 #include <ctime>
 
+#include "bench/support/benchmark_run.h"
 #include "bench/support/process_status.h"
 #include "telephony/call/call.h"
 #include "telephony/line/line.h"
@@ -111,8 +112,5 @@ BENCHMARK(BM_CallControlCycles)->Unit(benchmark::kMillisecond)->Iterations(1)->U
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runSpecifiedBenchmarks(argc, argv);
 }

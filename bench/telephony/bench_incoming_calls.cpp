@@ -10,6 +10,7 @@
 
 #include <ctime>
 
+#include "bench/support/benchmark_run.h"
 #include "bench/support/process_status.h"
 #include "telephony/call/call.h"
 #include "telephony/line/line.h"
@@ -96,8 +97,5 @@ BENCHMARK(BM_IncomingCalls)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRe
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runSpecifiedBenchmarks(argc, argv);
 }

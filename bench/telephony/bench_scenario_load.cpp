@@ -10,6 +10,7 @@
 
 #include <limits>
 
+#include "bench/support/benchmark_run.h"
 #include "bench/support/process_status.h"
 #include "telephony/tapi/scenario.h"
 #include "telephony/tapi/timeline_player.h"
@@ -139,8 +140,5 @@ BENCHMARK(BM_RefuseThirtyLevels)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runSpecifiedBenchmarks(argc, argv);
 }

@@ -19,6 +19,7 @@
 #include <ctime>
 #include <string>
 
+#include "bench/support/benchmark_run.h"
 #include "bench/support/process_status.h"
 #include "telephony/call/call.h"
 #include "telephony/line/line.h"
@@ -219,8 +220,5 @@ BENCHMARK(BM_ThreePartyConferences)->Unit(benchmark::kSecond)->Iterations(1)->Us
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runSpecifiedBenchmarks(argc, argv);
 }

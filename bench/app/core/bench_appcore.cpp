@@ -13,6 +13,7 @@
 #include "app/core/csv_form.h"
 #include "app/core/log_autosave.h"
 #include "app/core/status_page_parser.h"
+#include "bench/support/benchmark_run.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -447,10 +448,5 @@ BENCHMARK(BM_PageExtractMissingTags)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     // The autosave's timers need an application object, though none of them fires here.
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runSpecifiedBenchmarks(argc, argv);
 }

@@ -8,6 +8,7 @@
 #include "app/core/call_log_filter.h"
 #include "app/core/call_log_model.h"
 #include "app/core/csv_form.h"
+#include "bench/support/benchmark_run.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -143,8 +144,5 @@ BENCHMARK(BM_Clearing)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runSpecifiedBenchmarks(argc, argv);
 }

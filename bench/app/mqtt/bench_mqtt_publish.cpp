@@ -6,6 +6,7 @@
 
 #include "app/core/call_log_model.h"
 #include "app/mqtt/mqtt_bridge.h"
+#include "bench/support/benchmark_run.h"
 #include "bench/support/process_status.h"
 #include "mqtt_broker.h"
 
@@ -205,13 +206,11 @@ BENCHMARK(BM_MqttPaced1000PerSecond)->Unit(benchmark::kMillisecond)->Iterations(
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     rig().start();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = runSpecifiedBenchmarks(argc, argv);
     rig().bridge->finish();
     for (auto& p : rig().subscribers) {
         p->terminate();
         p->waitForFinished();
     }
-    return 0;
+    return result;
 }

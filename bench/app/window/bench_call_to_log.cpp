@@ -9,6 +9,7 @@
 #include "app/core/call_log_model.h"
 #include "app/window/main_window.h"
 
+#include "bench/support/benchmark_run.h"
 #include "telephony/tapi/tapi_constants.h"
 #include "telephony/tapi/tapisim.h"
 
@@ -161,10 +162,5 @@ int main(int argc, char** argv) {
               "[Settings]\r\ntapiconnect=1\r\ntapidevice=Bench Modem\r\n");
     writeLongLog(dataDir().filePath(QStringLiteral("log2.csv")), logRows());
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runSpecifiedBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 #include "app/window/main_window.h"
 
 #include "app/core/call_log_model.h"
+#include "bench/support/benchmark_run.h"
 
 #include <QApplication>
 #include <QFile>
@@ -67,10 +68,5 @@ int main(int argc, char** argv) {
     qputenv("VORBEL_DATA_DIR", dataDir().path().toLocal8Bit());
     writeLongLog(dataDir().filePath(QStringLiteral("log2.csv")));
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runSpecifiedBenchmarks(argc, argv);
 }

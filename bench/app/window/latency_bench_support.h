@@ -4,6 +4,8 @@
 // device of the tests (the emulated modem, the fake router): a data folder of their own, running
 // the event loop for a while, and the program around the benchmarks.
 
+#include "bench/support/benchmark_run.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -33,12 +35,7 @@ inline int runBenchmarks(int argc, char** argv) {
     if (!tempDir().isValid())
         return 1;
     qputenv("VORBEL_DATA_DIR", tempDir().path().toLocal8Bit());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runSpecifiedBenchmarks(argc, argv);
 }
 
 } // namespace latencybench
